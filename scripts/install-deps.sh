@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs every Debian package Talvane needs to build, test and run.
+# Idempotent: when everything is present it does nothing (and asks no mirror).
+set -euo pipefail
+
+PACKAGES=(
+  g++ cmake ninja-build pkg-config
+  qt6-base-dev libgl-dev
+  libboost1.81-dev libboost-json1.81-dev
+  libsoci-dev firebird3.0-server firebird3.0-utils firebird-dev
+  zlib1g-dev
+  libcups2-dev cups cups-bsd cups-client printer-driver-cups-pdf
+  libsimpleini-dev libspdlog-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang-format xvfb poppler-utils socat curl procps
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+# The Firebird server package asks for a SYSDBA password; let it pick one (set later).
+echo "firebird3.0-server shared/firebird/enabled boolean true" | $SUDO debconf-set-selections 2>/dev/null || true
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the Release program in build/ and starts it
+# with a working demo configuration beside the executable.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+
+./scripts/install-deps.sh
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVANE_TESTS=OFF >/dev/null
+cmake --build build -j "$(nproc)"
+
+BIN="$ROOT/build/bin"
+mkdir -p "$BIN"
+[[ -f "$BIN/Korvel.ini" ]] || cp config/Korvel.ini.example "$BIN/Korvel.ini"
+[[ -f "$BIN/KORVEL_LOG.txt" ]] || : >"$BIN/KORVEL_LOG.txt"
+
+for up in scripts/firebird-up.sh scripts/cups-up.sh; do
+  if [[ -x "$up" ]]; then "./$up"; fi
+done
+
+if [[ ! -x "$BIN/talvane" ]]; then
+  echo "run.sh: the build is done; this version has no program to start yet."
+  exit 0
+fi
+
+echo "Talvane: http://localhost:5201/api/  (user \"user\", password \"852\")"
+echo "Application log: $BIN/KORVEL_LOG.txt; request log: $BIN/logs/"
+exec "$BIN/talvane" "$@"

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the Debug build with sanitizers in build-test/,
+# checks formatting, starts the services the tests talk to and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+
+./scripts/install-deps.sh
+
+echo "== formatting"
+mapfile -t sources < <(git ls-files --cached --others --exclude-standard -- \
+  'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'tools/*.cpp' 'tools/*.h' 'bench/*.cpp' 'bench/*.h')
+if ((${#sources[@]} > 0)); then
+  clang-format --dry-run -Werror "${sources[@]}"
+fi
+
+echo "== configure and build (Debug, ASan + UBSan) in build-test/"
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVANE_SANITIZE=ON -DTALVANE_TESTS=ON >/dev/null
+cmake --build build-test -j "$(nproc)"
+
+echo "== services"
+for up in scripts/firebird-up.sh scripts/cups-up.sh; do
+  if [[ -x "$up" ]]; then "./$up"; fi
+done
+
+echo "== tests"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export QT_QPA_PLATFORM=offscreen
+cd build-test
+ctest --output-on-failure -j "$(nproc)" --timeout 300

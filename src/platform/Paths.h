@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Where things are on this machine: the running executable, the temporary folder,
+// and the path joining rules the rest of the program relies on.
+namespace platform {
+
+// The native path separator ('/' here).
+inline constexpr char kPathSeparator = '/';
+
+// Full path of the running executable (resolved, absolute).
+std::string ExecutablePath();
+// Folder of the running executable, always ending with the separator.
+std::string ExecutableFolder();
+// File name of the running executable, without folder.
+std::string ExecutableName();
+
+// The operating system's temporary folder, ending with the separator
+// ($TMPDIR when set and not empty, otherwise /tmp/).
+std::string TempFolder();
+
+// Full path of the label settings file CONFIG.ini: the folder named by the
+// environment variable TEMP, or the executable's folder when TEMP is empty or
+// unset, with a trailing separator ensured, followed by "CONFIG.ini".
+std::string ConfigIniPath();
+
+// `path` with exactly one separator at its end (an empty path stays empty).
+std::string IncludeTrailingSeparator(std::string path);
+
+// Joins path parts with single separators: JoinPath({"/a/", "req", "intpos.001"})
+// gives "/a/req/intpos.001". Empty parts are skipped.
+std::string JoinPath(const std::vector<std::string_view>& parts);
+
+}  // namespace platform
