@@ -1,0 +1,146 @@
+#include "platform/CodePage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <stdexcept>
+
+namespace platform {
+
+namespace {
+
+// The five bytes Windows-1252 leaves unassigned; Windows maps them to the C1
+// controls of the same value, and so do we, in both directions.
+bool IsCp1252Hole(uint32_t value) {
+    return value == 0x81 || value == 0x8D || value == 0x8F || value == 0x90 || value == 0x9D;
+}
+
+// Length of the well-formed UTF-8 sequence at the start of `s` (0 when it is not
+// one), with its code point in `codePoint`.
+size_t DecodeUtf8(std::string_view s, uint32_t& codePoint) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(0);
+    size_t length = 0;
+    uint32_t min = 0;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        codePoint = lead & 0x1F;
+        min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        codePoint = lead & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (s.size() < length) {
+        return 0;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+        codePoint = (codePoint << 6) | (byte(i) & 0x3F);
+    }
+    if (codePoint < min || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+// One conversion descriptor per call: iconv_t keeps shift state and must not be
+// shared between threads.
+class Converter {
+  public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+            throw std::runtime_error(std::string("iconv_open ") + from + " -> " + to);
+        }
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts as much of `in` as possible onto `out`; returns false with `in`
+    // pointing at the offending input when a sequence cannot be converted.
+    bool Convert(std::string_view& in, std::string& out) {
+        char buffer[1024];
+        while (!in.empty()) {
+            char* inPtr = const_cast<char*>(in.data());
+            size_t inLeft = in.size();
+            char* outPtr = buffer;
+            size_t outLeft = sizeof buffer;
+            const size_t rc = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+            const int error = errno;
+            out.append(buffer, static_cast<size_t>(outPtr - buffer));
+            in.remove_prefix(in.size() - inLeft);
+            if (rc == static_cast<size_t>(-1) && error != E2BIG) {
+                iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+                return false;
+            }
+        }
+        return true;
+    }
+
+  private:
+    iconv_t cd_;
+};
+
+std::string FromUtf8(std::string_view text, const char* target, bool cp1252Holes) {
+    Converter converter(target, "UTF-8");
+    std::string out;
+    out.reserve(text.size());
+    while (!converter.Convert(text, out)) {
+        uint32_t codePoint = 0;
+        const size_t length = DecodeUtf8(text, codePoint);
+        if (length == 0) {
+            out.push_back('?');
+            text.remove_prefix(1);
+            continue;
+        }
+        out.push_back(cp1252Holes && IsCp1252Hole(codePoint) ? static_cast<char>(codePoint) : '?');
+        text.remove_prefix(length);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string Utf8ToCp1252(std::string_view text) {
+    return FromUtf8(text, "CP1252", true);
+}
+
+std::string Utf8ToCp850(std::string_view text) {
+    return FromUtf8(text, "CP850", false);
+}
+
+std::string Utf8ToAscii(std::string_view text) {
+    return FromUtf8(text, "ASCII", false);
+}
+
+std::string Cp1252ToUtf8(std::string_view bytes) {
+    Converter converter("UTF-8", "CP1252");
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    while (!converter.Convert(bytes, out)) {
+        const auto value = static_cast<unsigned char>(bytes.front());
+        if (IsCp1252Hole(value)) {
+            out.push_back(static_cast<char>(0xC2));
+            out.push_back(static_cast<char>(value));
+        } else {
+            out.push_back('?');
+        }
+        bytes.remove_prefix(1);
+    }
+    return out;
+}
+
+}  // namespace platform

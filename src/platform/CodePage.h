@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Conversions between the program's UTF-8 text and the 8-bit code pages of the
+// files and devices it talks to. A character the target page lacks becomes "?",
+// and every byte of invalid UTF-8 becomes "?"; no conversion ever throws.
+namespace platform {
+
+// Windows-1252, the "ANSI" page of every settings, log and TEF file.
+std::string Utf8ToCp1252(std::string_view text);
+// Bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D, unassigned in Windows-1252, come out as
+// the control characters U+0081... so that a round trip keeps them.
+std::string Cp1252ToUtf8(std::string_view bytes);
+
+// Code page 850, the receipt printer's page.
+std::string Utf8ToCp850(std::string_view text);
+
+// 7-bit ASCII, one byte per character: every other character becomes one "?".
+std::string Utf8ToAscii(std::string_view text);
+
+}  // namespace platform

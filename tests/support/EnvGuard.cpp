@@ -1,0 +1,31 @@
+#include "support/EnvGuard.h"
+
+#include <cstdlib>
+
+namespace support {
+
+namespace {
+
+void Set(const std::string& name, const std::optional<std::string>& value) {
+    if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+        ::unsetenv(name.c_str());
+    }
+}
+
+}  // namespace
+
+EnvGuard::EnvGuard(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) {
+        old_ = old;
+    }
+    Set(name_, value);
+}
+
+EnvGuard::~EnvGuard() {
+    Set(name_, old_);
+}
+
+}  // namespace support
