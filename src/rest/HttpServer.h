@@ -8,15 +8,19 @@
 // registered web module (see WebModule.h) on a thread per connection.
 namespace rest {
 
+struct HttpServerOptions;
+
 // A server start or stop that failed; the message says why (e.g. the port is taken).
 class EServerError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class HttpServer {
-public:
+  public:
     HttpServer();
+    // Other limits than the defaults (see HttpServerOptions.h).
+    explicit HttpServer(const HttpServerOptions& options);
     ~HttpServer();  // deactivates
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -38,7 +42,7 @@ public:
     // The port actually listened on while active (differs from DefaultPort() when 0).
     int BoundPort() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
