@@ -5,13 +5,13 @@
 
 // An input/output failure (a file that is missing, locked or cannot be written).
 class EInOutError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // The program's shared utilities. Every operation is class-level; the class holds no state.
 class TFuncoes {
-public:
+  public:
     TFuncoes() = delete;
 
     // Appends "dd/MM/yyyy hh:mm:ss: " + S + CR LF to KORVEL_LOG.txt beside the executable.

@@ -1,0 +1,4 @@
+#include "app/utils/StartupPaths.h"
+
+std::string gPathSistema;
+std::string gIniFile;
