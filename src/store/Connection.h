@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/EFDDBEngineException.h"
+
+namespace soci {
+class session;
+}
+
+namespace store {
+
+// One row of a result, every column as text: integers as decimal digits, nulls as "".
+using Row = std::vector<std::string>;
+
+// A connection to the database named by a connection definition (see ConnectionDefinitions).
+// It opens its server connection on first use and closes it when destroyed. Not for use by
+// two threads at once. Text goes in and comes out as UTF-8; with CharacterSet=WIN1252 it
+// travels as Windows-1252, where a character that page lacks becomes "?".
+// Every statement runs in a transaction of its own that is committed at once.
+// Errors are EFDDBEngineException with the database's message.
+class Connection {
+  public:
+    explicit Connection(std::string connectionDefName);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const std::string& ConnectionDefName() const { return connectionDefName_; }
+    bool Connected() const { return session_ != nullptr; }
+
+    // Connects now (the statements below connect by themselves when needed). A server that
+    // cannot be reached fails within kConnectTimeout.
+    void Open();
+    void Close();
+
+    // Runs a statement that returns no rows; gives the number of rows it changed.
+    long long ExecSQL(const std::string& sql);
+    // Runs a query and gives all its rows.
+    std::vector<Row> Query(const std::string& sql);
+    // The first column of the first row, or nothing when the query gives no row.
+    std::optional<std::string> ExecSQLScalar(const std::string& sql);
+
+    static constexpr std::chrono::seconds kConnectTimeout{5};
+
+  private:
+    std::string ToServer(const std::string& text) const;
+    std::string FromServer(const std::string& bytes) const;
+    [[noreturn]] void Fail(const std::exception& error);
+    void EndTransaction(bool commit);
+
+    std::string connectionDefName_;
+    std::unique_ptr<soci::session> session_;
+    bool win1252_ = false;
+    // False once a commit or rollback failed: the server connection is gone.
+    bool healthy_ = false;
+};
+
+}  // namespace store

@@ -1,0 +1,37 @@
+#include "store/ConnectionDefinition.h"
+
+#include <string>
+#include <vector>
+
+#include "app/utils/TFuncoes.h"
+#include "platform/Paths.h"
+#include "store/ConnectionDefinitions.h"
+
+namespace {
+
+// A value from section FIREBIRD of Korvel.ini beside the executable, or `fallback` when the
+// file, the section or the key is missing or the value is empty.
+std::string Setting(const std::string& iniFile, const std::string& key, const char* fallback) {
+    std::string value = TFuncoes::IniFileReadString(iniFile, "FIREBIRD", key);
+    return value.empty() ? fallback : value;
+}
+
+}  // namespace
+
+void CreatePoolConnection() {
+    const std::string iniFile = platform::ExecutableFolder() + "Korvel.ini";
+    store::ConnectionDefinition definition;
+    definition.Name = store::kConnectionDefName;
+    definition.DriverID = "FB";
+    definition.Params = {
+        "DriverID=FB",
+        "User_Name=" + Setting(iniFile, "User_Name", "sysdba"),
+        "Password=" + Setting(iniFile, "Password", "lanternfy"),
+        "Protocol=TCPIP",
+        "CharacterSet=WIN1252",
+        "Server=" + Setting(iniFile, "Server", "localhost"),
+        "Port=" + Setting(iniFile, "Port", "3050"),
+        "Database=" + Setting(iniFile, "Database", "F:\\MARELO.FDB"),
+    };
+    store::ConnectionDefinitions::Add(std::move(definition));
+}

@@ -1,0 +1,86 @@
+#include "store/TestDatabase.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "store/ConnectionDefinition.h"
+#include "store/ConnectionDefinitions.h"
+
+namespace store_test {
+
+namespace {
+
+const char* const kServer = "localhost/3050:";
+const char* const kLogin = " user 'SYSDBA' password 'lanternfy'";
+
+// Feeds a script to isql-fb; true when every statement succeeded.
+bool RunIsql(const std::string& script) {
+    FILE* isql = ::popen("isql-fb -q -bail >/dev/null 2>&1", "w");
+    if (isql == nullptr) {
+        return false;
+    }
+    std::fwrite(script.data(), 1, script.size(), isql);
+    return ::pclose(isql) == 0;
+}
+
+std::string SchemaText() {
+    std::ifstream file(TALVANE_SCHEMA_SQL);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+TestDatabase::TestDatabase(Schema schema) {
+    static std::atomic<int> counter{0};
+    path_ = "/tmp/talvane-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+            ".fdb";
+    std::string script = "create database '" + std::string(kServer) + path_ + "'" + kLogin +
+                         " default character set WIN1252;\n";
+    if (schema == Schema::Full) {
+        script += SchemaText();
+    }
+    if (!RunIsql(script)) {
+        throw std::runtime_error("could not create the test database " + path_ +
+                                 " (is the server up? scripts/firebird-up.sh)");
+    }
+}
+
+TestDatabase::~TestDatabase() {
+    RunIsql("connect '" + std::string(kServer) + path_ + "'" + kLogin + ";\ndrop database;\n");
+}
+
+void TestDatabase::UseForServices() const {
+    DefineConnection("localhost", "3050", path_, "lanternfy");
+}
+
+void DefineConnection(const std::string& server, const std::string& port,
+                      const std::string& database, const std::string& password) {
+    store::ConnectionDefinitions::Add(
+        {store::kConnectionDefName,
+         "FB",
+         {"DriverID=FB", "User_Name=sysdba", "Password=" + password, "Protocol=TCPIP",
+          "CharacterSet=WIN1252", "Server=" + server, "Port=" + port, "Database=" + database}});
+}
+
+std::string ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);  // bound but never listening: connections are refused
+    return std::to_string(ntohs(address.sin_port));
+}
+
+}  // namespace store_test
