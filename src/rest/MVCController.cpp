@@ -1,0 +1,46 @@
+#include "rest/MVCController.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "rest/ResponseText.h"
+#include "rest/core/EMVCException.h"
+
+namespace rest {
+
+void MVCController::Render(std::string body) {
+    context_->response.body() = std::move(body);
+}
+
+void MVCController::SetContentType(std::string_view contentType) {
+    context_->response.set(boost::beast::http::field::content_type, contentType);
+}
+
+void MVCController::RenderHtml(std::string_view page) {
+    Render(std::string(page));
+    SetContentType(kHtmlContentType);
+}
+
+void MVCController::RenderStatusMessage(int statusCode, const std::string& message) {
+    context_->response.result(static_cast<unsigned>(statusCode));
+    context_->response.reason(ReasonPhrase(message));
+    Render(ToJson(TMVCErrorResponse::Make(statusCode, message)));
+}
+
+void MVCController::CheckBodyContentType() {
+    const std::string_view declared = context_->RequestHeader("Content-Type");
+    if (!context_->HasRequestHeader("Content-Type")) {
+        return;  // counts as application/json in UTF-8
+    }
+    std::string mediaType(declared.substr(0, declared.find(';')));
+    mediaType.erase(0, mediaType.find_first_not_of(" \t"));
+    mediaType.erase(mediaType.find_last_not_of(" \t") + 1);
+    std::transform(mediaType.begin(), mediaType.end(), mediaType.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (mediaType != "application/json" && mediaType != "text/html") {
+        throw EMVCContentTypeException(
+            "Body ContentType \"" + std::string(declared) + "\" not supported", 500);
+    }
+}
+
+}  // namespace rest

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rest/HttpMethod.h"
+#include "rest/Router.h"
+#include "rest/WebContext.h"
+#include "rest/core/JsonCoding.h"
+
+namespace rest {
+
+// Base of the controllers: an instance serves one request and is freed afterwards.
+class MVCController {
+  public:
+    virtual ~MVCController() = default;
+
+    void Attach(WebContext& context) { context_ = &context; }
+
+  protected:
+    WebContext& Context() { return *context_; }
+    Request& CurrentRequest() { return context_->request; }
+
+    // Sets the response body; the content type stays the default (JSON) unless set.
+    void Render(std::string body);
+    void SetContentType(std::string_view contentType);
+    // An HTML page as the body, with the content type "text/html".
+    void RenderHtml(std::string_view page);
+    // A status message: the status/error object with "statuscode", "reasonstring" and
+    // "message", and the message as the reason phrase of the status line.
+    void RenderStatusMessage(int statusCode, const std::string& message);
+
+    // Decodes the request body into a new record. Bodies declared (by "Content-Type") as
+    // "application/json" or "text/html", or without a declaration, are read as JSON; any other
+    // media type is refused with EMVCContentTypeException. See FromJson for the other errors.
+    template <class Record>
+    Record BodyAs() {
+        CheckBodyContentType();
+        return FromJson<Record>(context_->request.body());
+    }
+
+  private:
+    void CheckBodyContentType();
+
+    WebContext* context_ = nullptr;
+};
+
+// One action of a controller class: its name, the methods it accepts, its path below the
+// controller's path, and how to call it on a fresh controller with the bound parameters.
+struct ActionRoute {
+    std::string name;
+    HttpMethods methods;
+    std::string path;
+    std::function<void(MVCController&, const RouteParams&)> invoke;
+};
+
+// What the engine needs to know about a controller class: its path, how to create an instance
+// and its actions in declaration order.
+struct ControllerClass {
+    std::string name;
+    std::string path;
+    std::function<std::unique_ptr<MVCController>()> create;
+    std::vector<ActionRoute> actions;
+};
+
+// An action without parameters.
+template <class Controller>
+ActionRoute Action(std::string name, HttpMethods methods, std::string path,
+                   void (Controller::*method)()) {
+    return {std::move(name), methods, std::move(path),
+            [method](MVCController& c, const RouteParams&) {
+                (static_cast<Controller&>(c).*method)();
+            }};
+}
+
+// An action whose path binds "($id)".
+template <class Controller>
+ActionRoute Action(std::string name, HttpMethods methods, std::string path,
+                   void (Controller::*method)(const std::string& id)) {
+    return {
+        std::move(name), methods, std::move(path),
+        [method](MVCController& c, const RouteParams& params) {
+            auto it = params.find("id");
+            (static_cast<Controller&>(c).*method)(it == params.end() ? std::string() : it->second);
+        }};
+}
+
+template <class Controller>
+ControllerClass MakeControllerClass(std::string name, std::string path,
+                                    std::vector<ActionRoute> actions) {
+    return {std::move(name), std::move(path), [] { return std::make_unique<Controller>(); },
+            std::move(actions)};
+}
+
+}  // namespace rest

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace rest {
+
+// The server-side sessions of every web module in the process, kept in memory and locked
+// for each use. A session is forgotten after 60 minutes without use.
+class SessionStore {
+  public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::minutes kIdleTimeout{60};
+    // Sessions kept at most; the one unused for the longest time makes room for a new one,
+    // so clients that never send the cookie back cannot exhaust memory.
+    static constexpr std::size_t kMaxSessions = 100000;
+
+    static SessionStore& Instance();
+
+    // Opens a session for an authenticated user and returns its new id (32 hex digits from the
+    // system's secure random source).
+    std::string Create(const std::string& user);
+    // The user stored in the session `id`, when it is known and still alive; marks it used.
+    std::optional<std::string> User(const std::string& id);
+    void Drop(const std::string& id);
+
+    std::size_t Count();
+    // Makes every session look unused since `age` ago (tests of the idle timeout).
+    void AgeAllForTesting(Clock::duration age);
+    void ClearForTesting();
+
+    SessionStore();
+    ~SessionStore();
+    SessionStore(const SessionStore&) = delete;
+    SessionStore& operator=(const SessionStore&) = delete;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// `bytes` random bytes from the operating system's secure source, as lower-case hex.
+std::string SecureRandomHex(std::size_t bytes);
+
+}  // namespace rest
