@@ -13,7 +13,7 @@ using Response = boost::beast::http::response<boost::beast::http::string_body>;
 // Serves one request at a time. The HTTP server keeps a pool of web modules and hands every
 // request to one that is free; a module is never used by two threads at once.
 class WebModule {
-public:
+  public:
     virtual ~WebModule() = default;
     // Turns a fully read request into its response. Errors that escape are answered by the
     // server with status 500 and the error's message as the body.
