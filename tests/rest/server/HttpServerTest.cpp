@@ -38,6 +38,12 @@ class Gate {
         // Bounded, so a broken server fails the test instead of hanging it.
         changed_.wait_for(lock, 60s, [&] { return open_; });
     }
+    // Counts an entry without waiting.
+    void Count() {
+        std::lock_guard lock(mutex_);
+        ++entered_;
+        changed_.notify_all();
+    }
     void WaitEntered(int count) {
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, 60s, [&] { return entered_ >= count; });
@@ -69,6 +75,12 @@ class EchoModule : public rest::WebModule {
         }
         if (target == "/hold") {
             gate_->Enter();
+        }
+        if (target == "/big") {
+            gate_->Count();
+            rest::Response res{http::status::ok, 11};
+            res.body().assign(1024 * 1024, 'b');
+            return res;
         }
         rest::Response res{http::status::ok, 11};
         res.set(http::field::content_type, "text/plain");
@@ -102,6 +114,14 @@ class Client {
     ClientResponse Read() {
         http::response_parser<http::string_body> parser;
         parser.body_limit(boost::none);
+        http::read(socket_, buffer_, parser);
+        return parser.release();
+    }
+
+    // The answer to a HEAD request: a header without a body.
+    ClientResponse ReadHead() {
+        http::response_parser<http::string_body> parser;
+        parser.skip(true);
         http::read(socket_, buffer_, parser);
         return parser.release();
     }
@@ -154,11 +174,15 @@ class HttpServerTest : public ::testing::Test {
         gate_->Open();
         server_.reset();
         // Every connection thread ends once its server has stopped and its request is done.
+        EXPECT_TRUE(ConnectionThreadsEnd());
+        rest::SetWebModuleClass({});
+    }
+
+    static bool ConnectionThreadsEnd() {
         for (int i = 0; i < 1000 && rest::LiveConnectionThreads() > 0; ++i) {
             std::this_thread::sleep_for(10ms);
         }
-        EXPECT_EQ(rest::LiveConnectionThreads(), 0u);
-        rest::SetWebModuleClass({});
+        return rest::LiveConnectionThreads() == 0;
     }
 
     // Starts the server on a free loopback port.
@@ -368,6 +392,18 @@ INSTANTIATE_TEST_SUITE_P(
                      http::status::ok, "5242880", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(HttpServerTest, AnswersHeadWithTheHeaderOnly) {
+    Start();
+    Client client(Port());
+    client.Send(http::verb::head, "/echo");
+    const auto head = client.ReadHead();
+    EXPECT_EQ(head.result(), http::status::ok);
+    EXPECT_EQ(head[http::field::content_length],
+              std::to_string(std::string("HEAD /echo\n").size()));
+    // No body bytes followed the header: the next answer on the connection is intact.
+    EXPECT_EQ(client.Get("/after").body(), "GET /after\n");
+}
+
 TEST_F(HttpServerTest, AnswersContinueBeforeReadingTheBody) {
     Start();
     Client client(Port());
@@ -491,6 +527,21 @@ TEST_F(HttpServerTest, StopsPromptlyWhileARequestIsHeld) {
     Client after(Port());
     EXPECT_EQ(after.Get("/after").body(), "GET /after\n");
     // TearDown releases the held request and waits for its thread to end.
+}
+
+TEST_F(HttpServerTest, StopsPromptlyWhileAClientDoesNotRead) {
+    Start();
+    Client reader(Port());
+    std::string requests;
+    for (int i = 0; i < 32; ++i) {
+        requests += "GET /big HTTP/1.1\r\nHost: x\r\n\r\n";
+    }
+    reader.Send(requests);  // and never reads the 32 MiB of answers
+    gate_->WaitEntered(3);
+
+    server_->SetActive(false);  // returns although the connection thread is stuck writing
+    EXPECT_FALSE(server_->Active());
+    EXPECT_TRUE(ConnectionThreadsEnd());  // while the client is still connected
 }
 
 TEST_F(HttpServerTest, RefusesRequestsBeyondTheLimit) {
