@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Starts the local CUPS scheduler when it is not running and makes sure the PDF queue
+# "Talvane_PDF" exists, so the printer list of the settings window has an entry and labels
+# can be printed without a real printer (the pages land as PDF files in ~/PDF or
+# /var/spool/cups-pdf). Idempotent and quiet.
+set -euo pipefail
+
+QUEUE=Talvane_PDF
+
+running() { lpstat -r 2>/dev/null | grep -q "is running"; }
+
+if ! running; then
+  SUDO=""
+  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+  $SUDO mkdir -p /run/cups
+  # No service manager here: cupsd puts itself in the background.
+  $SUDO /usr/sbin/cupsd
+  for _ in $(seq 1 100); do
+    running && break
+    sleep 0.1
+  done
+  running || { echo "cups-up: the CUPS scheduler did not start" >&2; exit 1; }
+fi
+
+if ! lpstat -p "$QUEUE" >/dev/null 2>&1; then
+  model=lsb/usr/cups-pdf/CUPS-PDF_opt.ppd
+  if ! lpinfo -m 2>/dev/null | grep -q "^$model "; then
+    model=$(lpinfo -m 2>/dev/null | awk 'tolower($0) ~ /cups-pdf/ {print $1; exit}')
+  fi
+  [[ -n "$model" ]] || { echo "cups-up: no CUPS-PDF driver (printer-driver-cups-pdf)" >&2; exit 1; }
+  # lpadmin warns that printer drivers are deprecated; say something only when it fails.
+  if ! out=$(lpadmin -p "$QUEUE" -E -v cups-pdf:/ -m "$model" -D "Talvane PDF labels" 2>&1); then
+    echo "$out" >&2
+    exit 1
+  fi
+fi

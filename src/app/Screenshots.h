@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class TfrmPrincipal;
+
+namespace app {
+
+// For the documentation: once the event loop runs, saves the main window as
+// `folder`/principal.png and the settings window as `folder`/configuracoes.png, then ends the
+// program. scripts/screenshot.sh asks for it through TALVANE_SCREENSHOTS.
+void SalvarTelasAoIniciar(TfrmPrincipal& principal, const QString& folder);
+
+}  // namespace app

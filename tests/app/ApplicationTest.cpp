@@ -1,0 +1,73 @@
+#include "FakeDialogs.h"
+#include "app/Application.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Throws from its event handler, as a faulty handler of a window would.
+class Lancador : public QObject {
+  public:
+    explicit Lancador(std::function<void()> lancar) : lancar_(std::move(lancar)) {}
+    bool event(QEvent*) override {
+        lancar_();
+        return true;
+    }
+
+  private:
+    std::function<void()> lancar_;
+};
+
+struct Caso {
+    const char* mensagem;
+    int reinicios;
+};
+
+class ExceptionHandlerTest : public ::testing::TestWithParam<Caso> {};
+
+TEST_P(ExceptionHandlerTest, RestartsOnlyForTheTwoPatternsAndSwallowsTheRest) {
+    FakeDialogs dialogs;
+    FakeRestart restart;
+    Lancador lancador([] { throw std::runtime_error(GetParam().mensagem); });
+    QEvent evento(QEvent::User);
+
+    QCoreApplication::sendEvent(&lancador, &evento);
+
+    EXPECT_EQ(restart.vezes, GetParam().reinicios);
+    EXPECT_TRUE(dialogs.mensagens.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Mensagens, ExceptionHandlerTest,
+                         ::testing::Values(Caso{"Access violation in module RLReport1.Print", 1},
+                                           Caso{"EOutOfResources: not enough storage", 1},
+                                           Caso{"Printer error (EOutOfResources) in RLReport1", 1},
+                                           Caso{"rlreport1 failed", 0}, Caso{"eoutofresources", 0},
+                                           Caso{"Range check error", 0}, Caso{"", 0}));
+
+TEST(ExceptionHandler, SwallowsWhatIsNotAStandardException) {
+    FakeRestart restart;
+    Lancador lancador([] { throw 42; });
+    QEvent evento(QEvent::User);
+
+    QCoreApplication::sendEvent(&lancador, &evento);
+
+    EXPECT_EQ(restart.vezes, 0);
+}
+
+TEST(ExceptionHandler, AFailingRestartIsSwallowedToo) {
+    app::SetRestartAction([] { throw std::runtime_error("reset.sh: permission denied"); });
+    Lancador lancador([] { throw std::runtime_error("EOutOfResources"); });
+    QEvent evento(QEvent::User);
+
+    EXPECT_NO_THROW(QCoreApplication::sendEvent(&lancador, &evento));
+    app::SetRestartAction({});
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// One application object for every test of the windows, on Qt's offscreen platform.
+
+#include "app/Application.h"
+#include "support/EnvGuard.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    support::EnvGuard platform("QT_QPA_PLATFORM", "offscreen");
+    // Nothing the windows write (CONFIG.ini, the autostart entry) may reach the user's files.
+    support::TempDir home;
+    support::EnvGuard temp("TEMP", home.Folder());
+    support::EnvGuard config("XDG_CONFIG_HOME", home.File("config"));
+    app::Application application(argc, argv);
+    return RUN_ALL_TESTS();
+}
