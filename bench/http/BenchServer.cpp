@@ -1,8 +1,13 @@
-// Serves a fixed welcome page on every GET /api/ through rest::HttpServer, with the same
-// Basic credentials check the program makes, until it gets SIGINT or SIGTERM.
+// Serves HTTP through rest::HttpServer until it gets SIGINT or SIGTERM.
+// Built inside the project it serves every request with the program's web module (TMyWebModule:
+// the whole engine, GET /api/ answers the welcome page); built on its own it answers GET /api/
+// with a fixed page of its own after the same Basic credentials check.
 // Usage: bench_http_server [port]   (default 5201; all local addresses)
 #include "rest/HttpServer.h"
 #include "rest/WebModule.h"
+#ifdef TALVANE_BENCH_ENGINE
+#include "rest/TMyWebModule.h"
+#endif
 
 #include <csignal>
 #include <cstdlib>
@@ -54,7 +59,13 @@ int main(int argc, char** argv) {
     // Blocked before any thread starts, so only sigwait below receives them.
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+#ifdef TALVANE_BENCH_ENGINE
+    TMyWebModule::Register();
+    const char* modules = "TMyWebModule";
+#else
     rest::SetWebModuleClass([] { return std::make_unique<PageModule>(); });
+    const char* modules = "fixed page";
+#endif
     rest::HttpServer server;
     try {
         server.ClearBindings();
@@ -64,7 +75,7 @@ int main(int argc, char** argv) {
         std::cerr << e.what() << '\n';
         return 1;
     }
-    std::cout << "listening on port " << server.BoundPort() << std::endl;
+    std::cout << "listening on port " << server.BoundPort() << " (" << modules << ")" << std::endl;
     int received = 0;
     sigwait(&stopSignals, &received);
     server.SetActive(false);

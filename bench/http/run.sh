@@ -4,8 +4,9 @@
 # with the program's Basic credentials. Prints requests/s, latency percentiles and the ratios.
 #
 # The server measured is the program (target talvane in build/, on port 5201) when it can be
-# built, otherwise bench_http_server (bench/http), which serves a fixed page through the same
-# HTTP server. BENCH_SERVER=bench forces the latter.
+# built, otherwise bench_http_server (bench/http) on the same HTTP server: with the program's
+# web module when the project builds, with a fixed page of its own when it does not.
+# BENCH_SERVER=engine skips the program, BENCH_SERVER=bench measures the fixed page.
 #
 # Environment: DURATION (default 10s), CONNECTIONS (default 64), THREADS (wrk, default 2).
 set -euo pipefail
@@ -63,22 +64,33 @@ wait_for() {  # url
 }
 
 # --- the server measured ----------------------------------------------------------------------
+# In order of preference: the program; the bench server with the program's web module (the whole
+# engine, no windows); the bench server built on its own with a fixed page.
 server_cmd=()
+configured=""
 if [[ ${BENCH_SERVER:-} != bench ]] &&
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVANE_BENCH=ON \
-        -DTALVANE_TESTS=OFF >"$WORK/configure.log" 2>&1 &&
+        -DTALVANE_TESTS=OFF >"$WORK/configure.log" 2>&1; then
+    configured=yes
+fi
+if [[ -n $configured && ${BENCH_SERVER:-} != engine ]] &&
     cmake --build build --target help 2>/dev/null | grep -q '^talvane:' &&
     cmake --build build --target talvane -j "$JOBS" >"$WORK/build.log" 2>&1; then
     PORT=5201
     server_cmd=(env QT_QPA_PLATFORM=offscreen "$ROOT/build/bin/talvane" /MINIMIZED)
-    what="talvane (build/bin/talvane)"
+    what="the program (build/bin/talvane)"
+elif [[ -n $configured ]] &&
+    cmake --build build --target bench_http_server -j "$JOBS" >"$WORK/build.log" 2>&1; then
+    PORT=$(free_port)
+    server_cmd=("$ROOT/build/bin/bench_http_server" "$PORT")
+    what="bench_http_server with TMyWebModule"
 else
-    echo "== building bench_http_server (the program itself is not available)"
+    echo "== the project does not build here; measuring the server with a fixed page"
     cmake -S bench/http -B build/bench-http -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build build/bench-http --target bench_http_server -j "$JOBS" >/dev/null
     PORT=$(free_port)
     server_cmd=("$ROOT/build/bench-http/bench_http_server" "$PORT")
-    what="bench_http_server (rest::HttpServer, fixed page)"
+    what="bench_http_server with a fixed page"
 fi
 "${server_cmd[@]}" >"$WORK/server.log" 2>&1 &
 PIDS+=($!)
