@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libqt6svg6
   libboost1.81-dev libboost-json1.81-dev
   libsoci-dev firebird3.0-server firebird3.0-utils firebird-dev
   zlib1g-dev
