@@ -31,12 +31,14 @@ class HttpServer {
     void AddBinding(const std::string& address);
 
     int DefaultPort() const;
-    void SetDefaultPort(int port);  // 0 picks a free port (tests)
+    // 0 picks a free port (tests); outside 0..65535 throws EServerError.
+    void SetDefaultPort(int port);
 
     bool Active() const;
     // Activation and deactivation are called from the main thread. SetActive(true)
     // throws EServerError when the port cannot be listened on. SetActive(false) closes
-    // the listener and every open connection and returns promptly.
+    // the listener and every open connection and returns promptly. Requests are served by
+    // the web module class registered (SetWebModuleClass) when the server was activated.
     void SetActive(bool active);
 
     // The port actually listened on while active (differs from DefaultPort() when 0).
