@@ -1,5 +1,6 @@
 #include "FakeDialogs.h"
 #include "app/Application.h"
+#include "support/CaseName.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -26,6 +27,7 @@ class Lancador : public QObject {
 };
 
 struct Caso {
+    const char* name;
     const char* mensagem;
     int reinicios;
 };
@@ -44,12 +46,16 @@ TEST_P(ExceptionHandlerTest, RestartsOnlyForTheTwoPatternsAndSwallowsTheRest) {
     EXPECT_TRUE(dialogs.mensagens.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Mensagens, ExceptionHandlerTest,
-                         ::testing::Values(Caso{"Access violation in module RLReport1.Print", 1},
-                                           Caso{"EOutOfResources: not enough storage", 1},
-                                           Caso{"Printer error (EOutOfResources) in RLReport1", 1},
-                                           Caso{"rlreport1 failed", 0}, Caso{"eoutofresources", 0},
-                                           Caso{"Range check error", 0}, Caso{"", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Mensagens, ExceptionHandlerTest,
+    ::testing::Values(
+        Caso{"AccessViolationInRLReport1", "Access violation in module RLReport1.Print", 1},
+        Caso{"EOutOfResources", "EOutOfResources: not enough storage", 1},
+        Caso{"EOutOfResourcesInsideText", "Printer error (EOutOfResources) in RLReport1", 1},
+        Caso{"LowerCaseRLReport1", "rlreport1 failed", 0},
+        Caso{"LowerCaseEOutOfResources", "eoutofresources", 0},
+        Caso{"OtherError", "Range check error", 0}, Caso{"EmptyMessage", "", 0}),
+    support::CaseName());
 
 TEST(ExceptionHandler, SwallowsWhatIsNotAStandardException) {
     FakeRestart restart;

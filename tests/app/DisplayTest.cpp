@@ -1,4 +1,5 @@
 #include "app/Display.h"
+#include "support/CaseName.h"
 #include "support/EnvGuard.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 namespace {
 
 struct Ambiente {
+    const char* name;
     std::optional<std::string> display;
     std::optional<std::string> wayland;
     std::optional<std::string> plataforma;
@@ -32,10 +34,12 @@ TEST_P(PlataformaTest, OffscreenOnlyWithoutAnyDisplayOrChosenPlatform) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ambientes, PlataformaTest,
-    ::testing::Values(Ambiente{std::nullopt, std::nullopt, std::nullopt, true, "offscreen"},
-                      Ambiente{"", "", "", true, "offscreen"},
-                      Ambiente{":0", std::nullopt, std::nullopt, false, ""},
-                      Ambiente{std::nullopt, "wayland-0", std::nullopt, false, ""},
-                      Ambiente{std::nullopt, std::nullopt, "vnc", false, "vnc"}));
+    ::testing::Values(
+        Ambiente{"NothingSet", std::nullopt, std::nullopt, std::nullopt, true, "offscreen"},
+        Ambiente{"AllEmpty", "", "", "", true, "offscreen"},
+        Ambiente{"X11Display", ":0", std::nullopt, std::nullopt, false, ""},
+        Ambiente{"WaylandDisplay", std::nullopt, "wayland-0", std::nullopt, false, ""},
+        Ambiente{"PlatformChosen", std::nullopt, std::nullopt, "vnc", false, "vnc"}),
+    support::CaseName());
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "app/TfrmPrincipal.h"
 #include "app/utils/TFuncoes.h"
 #include "rest/HttpServer.h"
+#include "support/CaseName.h"
 #include "support/EnvGuard.h"
 #include "support/TempDir.h"
 
@@ -114,6 +115,7 @@ TEST_F(PrincipalTest, ComponentsAndTrayMenuInTheirOrder) {
 }
 
 struct CasoArgumentos {
+    const char* name;
     QStringList argumentos;
     bool minimizado;
 };
@@ -139,13 +141,15 @@ TEST_P(ArgumentosTest, OnlyTheExactSwitchStartsHiddenAndServing) {
     EXPECT_TRUE(dialogs.confirmacoes.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Inicio, ArgumentosTest,
-                         ::testing::Values(CasoArgumentos{{"/MINIMIZED"}, true},
-                                           CasoArgumentos{{"/MINIMIZED", "/qualquer"}, true},
-                                           CasoArgumentos{{"/minimized"}, false},
-                                           CasoArgumentos{{}, false},
-                                           CasoArgumentos{{"/outro", "/MINIMIZED"}, false},
-                                           CasoArgumentos{{"/MINIMIZED "}, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Inicio, ArgumentosTest,
+    ::testing::Values(CasoArgumentos{"Minimized", {"/MINIMIZED"}, true},
+                      CasoArgumentos{"MinimizedThenOther", {"/MINIMIZED", "/qualquer"}, true},
+                      CasoArgumentos{"LowerCase", {"/minimized"}, false},
+                      CasoArgumentos{"NoArguments", {}, false},
+                      CasoArgumentos{"MinimizedNotFirst", {"/outro", "/MINIMIZED"}, false},
+                      CasoArgumentos{"MinimizedWithBlank", {"/MINIMIZED "}, false}),
+    support::CaseName());
 
 TEST_F(PrincipalTest, ButtonsAndPortFieldFollowTheServerState) {
     Criar();
@@ -183,6 +187,7 @@ TEST_F(PrincipalTest, TrayStartWhileActiveOnlyLogsAndReports) {
 }
 
 struct CasoParar {
+    const char* name;
     const char* item;  // empty: the window's button
     bool resposta;
     QStringList memo;
@@ -209,13 +214,16 @@ TEST_P(PararTest, StopsOnlyAfterYes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Respostas, PararTest,
-    ::testing::Values(CasoParar{"mnuParar",
+    ::testing::Values(CasoParar{"MenuYes",
+                                "mnuParar",
                                 true,
                                 {"Servidor Iniciado.", "Servidor parado."},
                                 {"Servidor parado com sucesso."}},
-                      CasoParar{"mnuParar", false, {"Servidor Iniciado."}, {}},
-                      CasoParar{"", true, {"Servidor Iniciado.", "Servidor parado."}, {}},
-                      CasoParar{"", false, {"Servidor Iniciado."}, {}}));
+                      CasoParar{"MenuNo", "mnuParar", false, {"Servidor Iniciado."}, {}},
+                      CasoParar{
+                          "ButtonYes", "", true, {"Servidor Iniciado.", "Servidor parado."}, {}},
+                      CasoParar{"ButtonNo", "", false, {"Servidor Iniciado."}, {}}),
+    support::CaseName());
 
 TEST_F(PrincipalTest, StopWhileInactiveTellsSoAndAsksNothing) {
     Criar();
@@ -233,6 +241,7 @@ TEST_F(PrincipalTest, StopWhileInactiveTellsSoAndAsksNothing) {
 }
 
 struct CasoPorta {
+    const char* name;
     const char* texto;
     const char* erro;
 };
@@ -257,13 +266,15 @@ TEST_P(PortaInvalidaTest, IsAStartErrorAndTheServerStaysInactive) {
 
 INSTANTIATE_TEST_SUITE_P(
     Textos, PortaInvalidaTest,
-    ::testing::Values(CasoPorta{"abc", "'abc' is not a valid integer value"},
-                      CasoPorta{"", "'' is not a valid integer value"},
-                      CasoPorta{"52 01", "'52 01' is not a valid integer value"},
-                      CasoPorta{"5201x", "'5201x' is not a valid integer value"},
-                      CasoPorta{"99999999999", "'99999999999' is not a valid integer value"},
-                      CasoPorta{"65536", "'65536' is not a valid port number"},
-                      CasoPorta{"-1", "'-1' is not a valid port number"}));
+    ::testing::Values(CasoPorta{"Letters", "abc", "'abc' is not a valid integer value"},
+                      CasoPorta{"Empty", "", "'' is not a valid integer value"},
+                      CasoPorta{"InnerBlank", "52 01", "'52 01' is not a valid integer value"},
+                      CasoPorta{"TrailingLetter", "5201x", "'5201x' is not a valid integer value"},
+                      CasoPorta{"BeyondInteger", "99999999999",
+                                "'99999999999' is not a valid integer value"},
+                      CasoPorta{"AbovePortRange", "65536", "'65536' is not a valid port number"},
+                      CasoPorta{"Negative", "-1", "'-1' is not a valid port number"}),
+    support::CaseName());
 
 // A port some other program already listens on.
 class PortaOcupada {
@@ -349,7 +360,8 @@ TEST_P(RestaurarTest, CloseHidesInTheTrayAndRestoringStartsTheServerAgain) {
     EXPECT_TRUE(dialogs.mensagens.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(AbrirOuDuploClique, RestaurarTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(AbrirOuDuploClique, RestaurarTest, ::testing::Bool(),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(PrincipalTest, AutostartItemsFollowTheEntry) {
     Criar();

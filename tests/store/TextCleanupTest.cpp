@@ -3,12 +3,14 @@
 #include <string>
 
 #include "store/TServiceBase.h"
+#include "support/CaseName.h"
 
 namespace {
 
 enum class Operation { Normalize, RemoveAcentos, RemoveCaracter };
 
 struct Case {
+    const char* name;
     Operation operation;
     std::string input;
     std::string removed;  // characters to remove (RemoveCaracter only)
@@ -35,25 +37,32 @@ TEST_P(TextCleanupTest, GivesExpectedText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextCleanupTest,
-    testing::Values(Case{Operation::Normalize, "José d'Ávila/Çé", "", "Jose dAvilaCe"},
-                    Case{Operation::Normalize, "Nº 12-A", "", "N 12A"},
-                    Case{Operation::Normalize, "", "", ""},
-                    Case{Operation::Normalize, "a{b}[c]´d`e^f~g<h>i\\j", "", "abcdefghij"},
-                    Case{Operation::Normalize, "Ærø Straße 7", "", "r Strae 7"},
-                    Case{Operation::Normalize, "Tab\there; drop--", "", "Tabhere drop"},
-                    Case{Operation::RemoveAcentos, "ÅÆØ", "", "ÅÆØ"},
-                    Case{Operation::RemoveAcentos, "ÀÿÝ", "", "AÿY"},
-                    Case{Operation::RemoveAcentos, "ÀÁÂÃÄÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝ", "",
-                         "AAAAACEEEEIIIINOOOOOUUUUY"},
-                    Case{Operation::RemoveAcentos, "àáâãäçèéêëìíîïñòóôõöùúûüý", "",
-                         "aaaaaceeeeiiiinooooouuuuy"},
-                    Case{Operation::RemoveAcentos, "ßåæø€日", "", "ßåæø€日"},
-                    Case{Operation::RemoveCaracter, "a<b>c", "<>", "abc"},
-                    Case{Operation::RemoveCaracter, "", "<>", ""},
-                    Case{Operation::RemoveCaracter, "naïve ´x´", "´ï", "nave x"},
-                    // Removing "Ã" must not cut the other characters that share its first byte.
-                    Case{Operation::RemoveCaracter, "ÃÁé", "Ã", "Áé"},
-                    // Bytes that are not UTF-8 are kept as they are.
-                    Case{Operation::RemoveCaracter, "a\xff\xc3", "<", "a\xff\xc3"}));
+    testing::Values(
+        Case{"NormalizeDropsAccentsAndPunctuation", Operation::Normalize, "José d'Ávila/Çé", "",
+             "Jose dAvilaCe"},
+        Case{"NormalizeDropsOrdinalAndHyphen", Operation::Normalize, "Nº 12-A", "", "N 12A"},
+        Case{"NormalizeEmpty", Operation::Normalize, "", "", ""},
+        Case{"NormalizeDropsBracketsAndMarks", Operation::Normalize, "a{b}[c]´d`e^f~g<h>i\\j", "",
+             "abcdefghij"},
+        Case{"NormalizeDropsLettersWithoutPlainForm", Operation::Normalize, "Ærø Straße 7", "",
+             "r Strae 7"},
+        Case{"NormalizeDropsControlsAndComments", Operation::Normalize, "Tab\there; drop--", "",
+             "Tabhere drop"},
+        Case{"AcentosKeepsNordicCapitals", Operation::RemoveAcentos, "ÅÆØ", "", "ÅÆØ"},
+        Case{"AcentosKeepsSmallYDiaeresis", Operation::RemoveAcentos, "ÀÿÝ", "", "AÿY"},
+        Case{"AcentosUpperCase", Operation::RemoveAcentos, "ÀÁÂÃÄÇÈÉÊËÌÍÎÏÑÒÓÔÕÖÙÚÛÜÝ", "",
+             "AAAAACEEEEIIIINOOOOOUUUUY"},
+        Case{"AcentosLowerCase", Operation::RemoveAcentos, "àáâãäçèéêëìíîïñòóôõöùúûüý", "",
+             "aaaaaceeeeiiiinooooouuuuy"},
+        Case{"AcentosKeepsOtherCharacters", Operation::RemoveAcentos, "ßåæø€日", "", "ßåæø€日"},
+        Case{"CaracterRemovesEach", Operation::RemoveCaracter, "a<b>c", "<>", "abc"},
+        Case{"CaracterEmpty", Operation::RemoveCaracter, "", "<>", ""},
+        Case{"CaracterTwoByteCharacters", Operation::RemoveCaracter, "naïve ´x´", "´ï", "nave x"},
+        // Removing "Ã" must not cut the other characters that share its first byte.
+        Case{"CaracterKeepsSharedLeadByte", Operation::RemoveCaracter, "ÃÁé", "Ã", "Áé"},
+        // Bytes that are not UTF-8 are kept as they are.
+        Case{"CaracterKeepsInvalidBytes", Operation::RemoveCaracter, "a\xff\xc3", "<",
+             "a\xff\xc3"}),
+    support::CaseName());
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <limits>
 
+#include "support/CaseName.h"
+
 namespace {
 
 struct ParseCase {
+    const char* name;
     const char* text;
     std::int64_t tenThousandths;
 };
@@ -24,16 +27,23 @@ constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
 INSTANTIATE_TEST_SUITE_P(
     Amounts, CurrencyParse,
-    testing::Values(ParseCase{"10.5", 105000}, ParseCase{"10.50", 105000}, ParseCase{"10", 100000},
-                    ParseCase{"0", 0}, ParseCase{"-0", 0}, ParseCase{"0.0001", 1},
-                    ParseCase{"-2.25", -22500}, ParseCase{"1.05e1", 105000},
-                    ParseCase{"1.05E+1", 105000}, ParseCase{"105e-1", 105000},
-                    ParseCase{"0.00005", 1}, ParseCase{"0.00004999", 0}, ParseCase{"-0.00005", -1},
-                    ParseCase{"1e-400", 0}, ParseCase{"0e999999999999999", 0},
+    testing::Values(ParseCase{"OneDecimal", "10.5", 105000},
+                    ParseCase{"TrailingZero", "10.50", 105000}, ParseCase{"Integer", "10", 100000},
+                    ParseCase{"Zero", "0", 0}, ParseCase{"NegativeZero", "-0", 0},
+                    ParseCase{"SmallestUnit", "0.0001", 1}, ParseCase{"Negative", "-2.25", -22500},
+                    ParseCase{"Exponent", "1.05e1", 105000},
+                    ParseCase{"CapitalExponentWithSign", "1.05E+1", 105000},
+                    ParseCase{"NegativeExponent", "105e-1", 105000},
+                    ParseCase{"HalfUnitRoundsUp", "0.00005", 1},
+                    ParseCase{"BelowHalfUnitRoundsDown", "0.00004999", 0},
+                    ParseCase{"NegativeHalfUnitRoundsAway", "-0.00005", -1},
+                    ParseCase{"TinyExponent", "1e-400", 0},
+                    ParseCase{"ZeroWithHugeExponent", "0e999999999999999", 0},
                     // The largest amounts: every digit counts, none lost through a double.
-                    ParseCase{"922337203685477.5807", kMax},
-                    ParseCase{"-922337203685477.5808", kMin},
-                    ParseCase{"123456789012345.6789", 1234567890123456789}));
+                    ParseCase{"Largest", "922337203685477.5807", kMax},
+                    ParseCase{"Smallest", "-922337203685477.5808", kMin},
+                    ParseCase{"EveryDigit", "123456789012345.6789", 1234567890123456789}),
+    support::CaseName());
 
 TEST(Currency, RefusesAmountsBeyondTheRange) {
     for (const char* text :

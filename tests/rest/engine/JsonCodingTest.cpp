@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rest/core/EMVCException.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ TEST(JsonDecoding, StatusBooleanAndStrings) {
 }
 
 struct DecodeError {
+    const char* name;
     const char* body;
     int status;
     const char* message;  // empty: any text
@@ -105,25 +107,27 @@ TEST_P(JsonDecodingError, IsAnEngineErrorWithStatusAndMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Bodies, JsonDecodingError,
     testing::Values(
-        DecodeError{"", 400, "Invalid body"}, DecodeError{"{", 400, ""},
-        DecodeError{"not json", 400, ""}, DecodeError{"{} x", 400, ""},
-        DecodeError{"{\"Token\":\"\xff\"}", 400, ""},
-        DecodeError{"[1,2]", 500, "Invalid JSON. Expected object got array"},
-        DecodeError{"\"text\"", 500, "Invalid JSON. Expected object got string"},
-        DecodeError{"42", 500, "Invalid JSON. Expected object got number"},
-        DecodeError{"null", 500, "Invalid JSON. Expected object got null"},
-        DecodeError{R"({"Token":5})", 400,
+        DecodeError{"EmptyBody", "", 400, "Invalid body"},
+        DecodeError{"UnclosedObject", "{", 400, ""}, DecodeError{"NotJson", "not json", 400, ""},
+        DecodeError{"TrailingText", "{} x", 400, ""},
+        DecodeError{"InvalidUtf8", "{\"Token\":\"\xff\"}", 400, ""},
+        DecodeError{"Array", "[1,2]", 500, "Invalid JSON. Expected object got array"},
+        DecodeError{"String", "\"text\"", 500, "Invalid JSON. Expected object got string"},
+        DecodeError{"Number", "42", 500, "Invalid JSON. Expected object got number"},
+        DecodeError{"Null", "null", 500, "Invalid JSON. Expected object got null"},
+        DecodeError{"NumberForString", R"({"Token":5})", 400,
                     "Invalid type for member \"Token\": expected string, got number"},
-        DecodeError{R"({"Token":null})", 400,
+        DecodeError{"NullForString", R"({"Token":null})", 400,
                     "Invalid type for member \"Token\": expected string, got null"},
-        DecodeError{R"({"Valor":"10.5"})", 400,
+        DecodeError{"StringForValor", R"({"Valor":"10.5"})", 400,
                     "Invalid type for member \"Valor\": expected number, got string"},
-        DecodeError{R"({"Valor":null})", 400,
+        DecodeError{"NullForValor", R"({"Valor":null})", 400,
                     "Invalid type for member \"Valor\": expected number, got null"},
-        DecodeError{R"({"NumeroNf":{}})", 400,
+        DecodeError{"ObjectForString", R"({"NumeroNf":{}})", 400,
                     "Invalid type for member \"NumeroNf\": expected string, got object"},
-        DecodeError{R"({"Valor":1e30})", 400,
-                    "Invalid value for member \"Valor\": 1e30 is beyond the currency range"}));
+        DecodeError{"ValorBeyondRange", R"({"Valor":1e30})", 400,
+                    "Invalid value for member \"Valor\": 1e30 is beyond the currency range"}),
+    support::CaseName());
 
 TEST(JsonDecoding, BooleanMemberRefusesOtherKinds) {
     EXPECT_THROW(FromJson<TRetornoTef>(R"({"Status":"true"})"), EMVCDeserializationException);
