@@ -11,13 +11,13 @@
 #include "rest/core/RequestLog.h"
 #include "store/EClienteNaoEncontrado.h"
 #include "store/TClientesService.h"
-#include "store/TestDatabase.h"
 #include "support/TempDir.h"
+#include "support/firebird/TestDatabase.h"
 
 namespace {
 
-using store_test::Schema;
-using store_test::TestDatabase;
+using support::Schema;
+using support::TestDatabase;
 
 TCliente Cliente(std::string nome, std::string cgc = "", std::string ie = "") {
     return TCliente{"", std::move(nome), std::move(cgc), std::move(ie)};
@@ -206,10 +206,9 @@ class UnavailableServerTest : public testing::TestWithParam<const char*> {};
 TEST_P(UnavailableServerTest, WritesReportFalseAndReadsRaise) {
     TestDatabase database(Schema::Full);
     if (std::string(GetParam()) == "closed port") {
-        store_test::DefineConnection("127.0.0.1", store_test::ClosedPort(), database.Path(),
-                                     "lanternfy");
+        support::DefineConnection("127.0.0.1", support::ClosedPort(), database.Path(), "lanternfy");
     } else {
-        store_test::DefineConnection("localhost", "3050", database.Path(), "wrong password");
+        support::DefineConnection("localhost", "3050", database.Path(), "wrong password");
     }
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(TClientesService::Post(Cliente("Ninguem")));
@@ -227,6 +226,11 @@ TEST_P(UnavailableServerTest, WritesReportFalseAndReadsRaise) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnavailableServerTest,
-                         testing::Values("closed port", "login refused"));
+                         testing::Values("closed port", "login refused"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 }  // namespace

@@ -5,17 +5,17 @@
 
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HttpTestClient.h"
-#include "rest/HttpServer.h"
+#include "WebModuleServer.h"
 #include "rest/SessionStore.h"
-#include "rest/TMyWebModule.h"
 #include "rest/core/JsonCoding.h"
 #include "rest/core/RequestLog.h"
 #include "store/ConnectionDefinition.h"
 #include "store/ConnectionDefinitions.h"
-#include "support/TempDir.h"
+#include "support/CaseName.h"
 
 namespace {
 
@@ -43,40 +43,25 @@ std::string Header(const Reply& reply, std::string_view name) {
 class WebModuleHttp : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        logs_ = new support::TempDir;
-        rest::RequestLog::SetFolderForTesting(logs_->File("logs"));
         store::ConnectionDefinitions::Add(
             {store::kConnectionDefName,
              "FB",
              {"DriverID=FB", "User_Name=sysdba", "Password=x", "Protocol=TCPIP",
               "CharacterSet=WIN1252", "Server=127.0.0.1", "Port=" + ClosedPort(),
               "Database=/nowhere.fdb"}});
-        TMyWebModule::Register();
-        server_ = new rest::HttpServer;
-        server_->AddBinding("127.0.0.1");
-        server_->SetDefaultPort(0);
-        server_->SetActive(true);
-        port_ = server_->BoundPort();
+        server_ = new rest_test::WebModuleServer;
     }
-    static void TearDownTestSuite() {
-        delete server_;
-        rest::RequestLog::SetFolderForTesting({});
-        delete logs_;
-    }
+    static void TearDownTestSuite() { delete server_; }
 
-    // A request with valid credentials followed by `headers`.
     static Reply Call(http::verb method, const std::string& target, const std::string& body = {},
                       Headers headers = {}) {
-        headers.insert(headers.begin(), {"Authorization", kGoodAuthorization});
-        return rest_test::Send(port_, method, target, body, headers);
+        return server_->Call(method, target, body, std::move(headers));
     }
     static Reply CallWithout(http::verb method, const std::string& target, const Headers& headers) {
-        return rest_test::Send(port_, method, target, {}, headers);
+        return server_->CallWithout(method, target, headers);
     }
 
-    static inline support::TempDir* logs_ = nullptr;
-    static inline rest::HttpServer* server_ = nullptr;
-    static inline int port_ = 0;
+    static inline rest_test::WebModuleServer* server_ = nullptr;
 };
 
 // --- Routes and their answers, with valid credentials ---
@@ -385,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
                   404,
                   kJson,
                   "~\"statuscode\":404"}),
-    [](const testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
+    support::CaseName());
 
 // --- CORS and authentication ---
 
@@ -580,7 +565,7 @@ TEST_F(Compression, OnlyBodiesLongerThan1024Bytes) {
 TEST_F(WebModuleHttp, EngineErrorsAreLogged) {
     Call(http::verb::post, "/api/tef", "[]");
     rest::RequestLog::Flush();
-    const std::string log = support::ReadFile(logs_->path() / "logs" / "talvane.log");
+    const std::string log = support::ReadFile(server_->LogFolder() / "talvane.log");
     EXPECT_NE(log.find("Invalid JSON. Expected object got array"), std::string::npos) << log;
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace store_test {
+namespace support {
 
 enum class Schema { Full, Empty };
 
@@ -31,4 +31,4 @@ void DefineConnection(const std::string& server, const std::string& port,
 // A local TCP port that nothing listens on.
 std::string ClosedPort();
 
-}  // namespace store_test
+}  // namespace support

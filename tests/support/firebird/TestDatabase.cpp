@@ -1,4 +1,4 @@
-#include "store/TestDatabase.h"
+#include "support/firebird/TestDatabase.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,7 +13,7 @@
 #include "store/ConnectionDefinition.h"
 #include "store/ConnectionDefinitions.h"
 
-namespace store_test {
+namespace support {
 
 namespace {
 
@@ -41,7 +41,7 @@ std::string SchemaText() {
 
 TestDatabase::TestDatabase(Schema schema) {
     static std::atomic<int> counter{0};
-    path_ = "/tmp/talvane-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+    path_ = "/tmp/talvane-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
             ".fdb";
     std::string script = "create database '" + std::string(kServer) + path_ + "'" + kLogin +
                          " default character set WIN1252;\n";
@@ -83,4 +83,4 @@ std::string ClosedPort() {
     return std::to_string(ntohs(address.sin_port));
 }
 
-}  // namespace store_test
+}  // namespace support
