@@ -1,44 +1,44 @@
 #!/usr/bin/env bash
-# GET /api/clientes over 10,000 client rows, end to end over HTTP (connection, query, JSON,
-# Basic authentication, loopback HTTP), against isql-fb selecting the same rows from the same
-# database in the same run. Prints the median time of each, in milliseconds, and the ratio.
+# GET /api/clientes over 10,000 client rows, end to end (curl, loopback HTTP, Basic
+# authentication, the Release program, its connection to Firebird, the query, JSON), against
+# isql-fb running the program's own query over the same rows of the same database in the same
+# run. Both clients are new processes that connect anew each time; runs alternate so both see
+# the same machine load. Prints the median time of each, in milliseconds, and the ratio.
 #
-# Needs the local Firebird server (scripts/firebird-up.sh, run here when root) and builds
-# bench_clients_server (Release, build/bench-clients), which serves the program's web module.
+# The program reads the bench database from the FIREBIRD section of its own Korvel.ini. It runs
+# on this machine's network (Firebird listens on its loopback only), so port 5201 must be free.
+# Needs the local Firebird server (scripts/firebird-up.sh, run here when root).
 # Environment: ROWS (default 10000), RUNS (default 15), JOBS (build jobs, default 2).
 set -euo pipefail
-cd "$(dirname "$0")/../.."
-ROOT=$(pwd)
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/../lib.sh"
+cd "$BENCH_ROOT"
 ROWS=${ROWS:-10000}
 RUNS=${RUNS:-15}
-JOBS=${JOBS:-2}
-AUTH='Authorization: Basic dXNlcjo4NTI='
-LOGIN=(-user SYSDBA -password lanternfy)
+FB=(-user SYSDBA -password lanternfy)
 
+bench_tools curl:curl python3:python3
+bench_build
 if [[ $(id -u) -eq 0 ]]; then ./scripts/firebird-up.sh; fi
-
-WORK=$(mktemp -d /tmp/talvane-bench-clients.XXXXXX)
-chmod 0777 "$WORK"  # the server (user firebird) creates the database file here
-DB="$WORK/clients.fdb"
-SERVER_PID=""
-cleanup() {
-  if [[ -n $SERVER_PID ]]; then
-    kill "$SERVER_PID" 2>/dev/null || true
-    wait "$SERVER_PID" 2>/dev/null || true
-  fi
-  printf "connect 'localhost/3050:%s' user 'SYSDBA' password 'lanternfy';\ndrop database;\n" \
-    "$DB" | isql-fb -q >/dev/null 2>&1 || true
-  rm -rf "$WORK"
+# Not in a network namespace of its own: the program must reach Firebird on 127.0.0.1:3050.
+bench_port_free "$BENCH_PORT" "this benchmark runs the program on this machine's network, where Firebird is"
+bench_workdir clients
+chmod 0777 "$BENCH_WORK" # the server (user firebird) creates the database file here
+DB="$BENCH_WORK/clients.fdb"
+drop_database() {
+    [[ -e $DB ]] || return 0
+    printf "connect 'localhost/3050:%s' user 'SYSDBA' password 'lanternfy';\ndrop database;\n" \
+        "$DB" | timeout 60 isql-fb -q >/dev/null 2>&1
 }
-trap cleanup EXIT
+BENCH_BEFORE_EXIT+=(drop_database)
 
-echo "== database with $ROWS clients ($DB)"
+bench_say "database with $ROWS clients ($DB)"
 {
-  printf "set names UTF8;\n"
-  printf "create database 'localhost/3050:%s' user 'SYSDBA' password 'lanternfy' " "$DB"
-  printf "page_size 8192 default character set WIN1252;\n"
-  cat db/schema.sql
-  cat <<SQL
+    printf "set names UTF8;\n"
+    printf "create database 'localhost/3050:%s' user 'SYSDBA' password 'lanternfy' " "$DB"
+    printf "page_size 8192 default character set WIN1252;\n"
+    cat db/schema.sql
+    cat <<SQL
 set term ^ ;
 execute block as
   declare i integer = 0;
@@ -55,60 +55,47 @@ end^
 set term ; ^
 commit;
 SQL
-} | isql-fb -q -bail >/dev/null
+} | timeout 300 isql-fb -q -bail >/dev/null
 
-echo "== building bench_clients_server (Release, build/bench-clients)"
-if ! { cmake -S bench/clients -B build/bench-clients -G Ninja -DCMAKE_BUILD_TYPE=Release &&
-  cmake --build build/bench-clients --target bench_clients_server -j "$JOBS"; } >"$WORK/build.log" 2>&1; then
-  tail -n 30 "$WORK/build.log" >&2
-  exit 1
-fi
-SERVER="$ROOT/build/bench-clients/talvane/bin/bench_clients_server"
-[[ -x $SERVER ]] || SERVER=$(find build/bench-clients -name bench_clients_server -type f | head -n 1)
+bench_runtime "$BENCH_WORK/talvane" Server=localhost Port=3050 "Database=$DB" User_Name=SYSDBA \
+    Password=lanternfy
+bench_start_program "$BENCH_WORK/talvane"
+bench_wait_port "$BENCH_PORT" "$BENCH_PID"
+URL="http://127.0.0.1:$BENCH_PORT/api/clientes"
+CURL=(curl -s --max-time 60 -H "$BENCH_AUTH")
 
-PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-"$SERVER" "$PORT" "$DB" >"$WORK/server.log" 2>&1 &
-SERVER_PID=$!
-URL="http://127.0.0.1:$PORT/api/clientes"
-for _ in $(seq 1 100); do
-  curl -s -o /dev/null -H "$AUTH" "http://127.0.0.1:$PORT/api/" && break
-  sleep 0.2
-done
-
-curl -s -H "$AUTH" "$URL" -o "$WORK/clientes.json"
-count=$(python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))))' "$WORK/clientes.json")
+# The same rows both ways before timing anything.
+"${CURL[@]}" "$URL" -o "$BENCH_WORK/clientes.json"
+count=$(python3 -c 'import json,sys; print(len(json.load(open(sys.argv[1]))))' "$BENCH_WORK/clientes.json" 2>/dev/null || echo none)
 if [[ $count != "$ROWS" ]]; then
-  echo "GET /api/clientes gave $count clients instead of $ROWS:" >&2
-  head -c 300 "$WORK/clientes.json" >&2
-  exit 1
+    head -c 300 "$BENCH_WORK/clientes.json" >&2
+    echo >&2
+    bench_fail "GET /api/clientes gave $count clients instead of $ROWS"
 fi
+# The program's query, with the program's connection character set.
+printf 'select registro, nome, cgc, ie from clifor order by nome;\n' >"$BENCH_WORK/select.sql"
+ISQL=(timeout 60 isql-fb -q "${FB[@]}" -ch WIN1252 -i "$BENCH_WORK/select.sql" "localhost/3050:$DB")
+"${ISQL[@]}" >"$BENCH_WORK/isql.txt"
+isql_rows=$(grep -c 'Cliente ' "$BENCH_WORK/isql.txt" || true)
+[[ $isql_rows == "$ROWS" ]] || bench_fail "isql-fb listed $isql_rows rows instead of $ROWS"
 
-printf 'select registro, nome, cgc, ie from clifor order by nome;\n' >"$WORK/select.sql"
-isql-fb -q "${LOGIN[@]}" -i "$WORK/select.sql" "localhost/3050:$DB" >"$WORK/isql.txt"
-isql_rows=$(grep -c 'Cliente ' "$WORK/isql.txt")
-[[ $isql_rows == "$ROWS" ]] || { echo "isql-fb listed $isql_rows rows" >&2; exit 1; }
-
-now_ns() { date +%s%N; }
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
-
-http_times=()
-isql_times=()
-for ((i = 0; i < RUNS; i++)); do  # interleaved, so both see the same machine load
-  t0=$(now_ns)
-  curl -s -H "$AUTH" -o /dev/null "$URL"
-  t1=$(now_ns)
-  isql-fb -q "${LOGIN[@]}" -i "$WORK/select.sql" "localhost/3050:$DB" >/dev/null
-  t2=$(now_ns)
-  http_times+=($(((t1 - t0) / 1000)))
-  isql_times+=($(((t2 - t1) / 1000)))
+bench_say "$RUNS runs each, alternating"
+for ((i = 0; i < RUNS; i++)); do
+    t0=$(date +%s%N)
+    "${CURL[@]}" -o /dev/null "$URL"
+    t1=$(date +%s%N)
+    "${ISQL[@]}" >/dev/null
+    t2=$(date +%s%N)
+    echo $(((t1 - t0) / 1000)) >>"$BENCH_WORK/http.txt"
+    echo $(((t2 - t1) / 1000)) >>"$BENCH_WORK/isql.txt.times"
 done
-http_us=$(printf '%s\n' "${http_times[@]}" | median)
-isql_us=$(printf '%s\n' "${isql_times[@]}" | median)
-size=$(stat -c %s "$WORK/clientes.json")
+http_us=$(bench_median <"$BENCH_WORK/http.txt")
+isql_us=$(bench_median <"$BENCH_WORK/isql.txt.times")
+size=$(stat -c %s "$BENCH_WORK/clientes.json")
 
-echo "== $ROWS clients, median of $RUNS runs each"
-awk -v h="$http_us" -v q="$isql_us" -v s="$size" 'BEGIN {
+awk -v n="$ROWS" -v r="$RUNS" -v h="$http_us" -v q="$isql_us" -v s="$size" 'BEGIN {
+  printf "%d clients, median of %d runs each\n", n, r
   printf "GET /api/clientes (HTTP, %d bytes of JSON): %8.1f ms\n", s, h / 1000
-  printf "isql-fb select of the same rows:             %8.1f ms\n", q / 1000
+  printf "isql-fb, the same query over the same rows:  %8.1f ms\n", q / 1000
   printf "ratio HTTP / isql-fb:                        %8.2f\n", h / q
 }'

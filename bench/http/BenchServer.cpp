@@ -1,83 +1,63 @@
-// Serves HTTP through rest::HttpServer until it gets SIGINT or SIGTERM.
-// Built inside the project it serves every request with the program's web module (TMyWebModule:
-// the whole engine, GET /api/ answers the welcome page); built on its own it answers GET /api/
-// with a fixed page of its own after the same Basic credentials check.
-// Usage: bench_http_server [port]   (default 5201; all local addresses)
-#include "rest/HttpServer.h"
-#include "rest/WebModule.h"
-#ifdef TALVANE_BENCH_ENGINE
-#include "rest/TMyWebModule.h"
-#endif
+// The HTTP server alone: answers GET /api/ with the given page after the program's Basic
+// credentials check, so bench/http can show what the server costs without the engine.
+// Usage: bench_http_server <port> <page.html>
+#include "support/ServeUntilStopped.h"
 
-#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
 namespace http = boost::beast::http;
 
-constexpr const char* kPage =
-    "<html><head><meta charset=\"UTF-8\"><title>Talvane</title></head><body>"
-    "<h1>Talvane - Servidor de Aplicação</h1>"
-    "<p>Bem-vindo! O servidor está no ar e pronto para receber as suas requisições.</p>"
-    "</body></html>";
-
 class PageModule : public rest::WebModule {
   public:
+    explicit PageModule(std::string page) : page_(std::move(page)) {}
+
     rest::Response Handle(rest::Request& req) override {
         if (req[http::field::authorization] != "Basic dXNlcjo4NTI=") {
-            rest::Response res{http::status::unauthorized, req.version()};
-            res.set(http::field::www_authenticate, "Basic realm='Talvane'");
-            res.set(http::field::content_type, "text/plain");
-            res.body() = "401: Not authorized";
-            return res;
+            return Answer(req, http::status::unauthorized, "text/plain", "401: Not authorized");
         }
         if (req.method() != http::verb::get || req.target() != "/api/") {
-            rest::Response res{http::status::not_found, req.version()};
-            res.set(http::field::content_type, "text/plain");
-            res.body() = "404: Not Found";
-            return res;
+            return Answer(req, http::status::not_found, "text/plain", "404: Not Found");
         }
-        rest::Response res{http::status::ok, req.version()};
-        res.set(http::field::content_type, "text/html");
-        res.body() = kPage;
+        return Answer(req, http::status::ok, "text/html", page_);
+    }
+
+  private:
+    static rest::Response Answer(const rest::Request& req, http::status status, const char* type,
+                                 const std::string& body) {
+        rest::Response res{status, req.version()};
+        res.set(http::field::content_type, type);
+        if (status == http::status::unauthorized) {
+            res.set(http::field::www_authenticate, "Basic realm='Talvane'");
+        }
+        res.body() = body;
         return res;
     }
+
+    std::string page_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int port = argc > 1 ? std::atoi(argv[1]) : 5201;
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    // Blocked before any thread starts, so only sigwait below receives them.
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-#ifdef TALVANE_BENCH_ENGINE
-    TMyWebModule::Register();
-    const char* modules = "TMyWebModule";
-#else
-    rest::SetWebModuleClass([] { return std::make_unique<PageModule>(); });
-    const char* modules = "fixed page";
-#endif
-    rest::HttpServer server;
-    try {
-        server.ClearBindings();
-        server.SetDefaultPort(port);
-        server.SetActive(true);
-    } catch (const rest::EServerError& e) {
-        std::cerr << e.what() << '\n';
-        return 1;
+    if (argc != 3) {
+        std::cerr << "usage: bench_http_server <port> <page.html>\n";
+        return 2;
     }
-    std::cout << "listening on port " << server.BoundPort() << " (" << modules << ")" << std::endl;
-    int received = 0;
-    sigwait(&stopSignals, &received);
-    server.SetActive(false);
-    return 0;
+    std::ifstream file(argv[2], std::ios::binary);
+    if (!file) {
+        std::cerr << "cannot read " << argv[2] << '\n';
+        return 2;
+    }
+    auto page = std::make_shared<const std::string>(std::istreambuf_iterator<char>(file),
+                                                    std::istreambuf_iterator<char>());
+    return bench::ServeUntilStopped(std::atoi(argv[1]),
+                                    [page] { return std::make_unique<PageModule>(*page); });
 }
