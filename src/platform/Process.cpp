@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace platform {
 
@@ -28,6 +29,17 @@ namespace {
         ::close_range(3, pipeFd - 1, 0);
     }
     ::close_range(pipeFd + 1, ~0U, 0);
+    // The new program starts with default signal handling. It would otherwise inherit our mask,
+    // which blocks SIGTERM and SIGINT (this program reads them from a descriptor; a restarted
+    // one would never see them), and every signal we ignore. Exec resets caught ones itself.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    for (int number = 1; number < NSIG; ++number) {
+        ::sigaction(number, &standard, nullptr);  // fails for SIGKILL, SIGSTOP and reserved ones
+    }
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execvp(file, argv);
     const int error = errno;
     [[maybe_unused]] ssize_t n = ::write(errorPipe, &error, sizeof error);

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "SignalStateGuard.h"
+#include "platform/TerminationSignals.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -57,6 +59,37 @@ TEST(ShellOpenTest, StartsTheProgramDetached) {
     pid_t ppid = 0, pgrp = 0, session = 0;
     stat >> state >> ppid >> pgrp >> session;
     EXPECT_NE(session, ::getsid(0));
+}
+
+// What /proc says of a signal set, e.g. "SigBlk:\t0000000000004002", as a number.
+unsigned long long SignalSet(const std::string& status, const std::string& key) {
+    const std::size_t at = status.find(key + ":\t");
+    return at == std::string::npos
+               ? ~0ULL
+               : std::stoull(status.substr(at + key.size() + 2, 16), nullptr, 16);
+}
+
+// The restart script and the program it starts again must be endable by SIGTERM and SIGINT
+// although this program blocks them, and must not inherit the signals it ignores.
+TEST(ShellOpenTest, StartsTheProgramWithDefaultSignalHandling) {
+    support::TempDir dir;
+    platform_tests::SignalStateGuard guard;
+    platform::TerminationSignals signals;
+    ::signal(SIGHUP, SIG_IGN);
+    ::signal(SIGPIPE, SIG_IGN);
+    // cp reads its own status (a shell would clear its mask itself and hide the fault).
+    ASSERT_TRUE(platform::ShellOpen("cp", {"/proc/self/status", dir.File("status")}));
+
+    std::string status;
+    for (int i = 0; i < 200 && status.find("SigCgt:") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (std::filesystem::exists(dir.File("status"))) {
+            status = support::ReadFile(dir.File("status"));
+        }
+    }
+    ASSERT_NE(status.find("SigCgt:"), std::string::npos) << status;
+    EXPECT_EQ(SignalSet(status, "SigBlk"), 0U) << status;
+    EXPECT_EQ(SignalSet(status, "SigIgn"), 0U) << status;
 }
 
 TEST(ShellOpenTest, ReportsAProgramThatCannotStart) {
