@@ -6,15 +6,29 @@
 #include "app/Screenshots.h"
 #include "app/TfrmImpressoras.h"
 #include "app/TfrmPrincipal.h"
+#include "platform/TerminationSignals.h"
 #include "rest/TMyWebModule.h"
 #include "rest/WebModule.h"
 #include "store/ConnectionDefinition.h"
 
+#include <QSocketNotifier>
 #include <QStringList>
 
+#include <exception>
+#include <iostream>
 #include <memory>
+#include <optional>
 
 int main(int argc, char** argv) {
+    // First of all, before any thread exists: SIGTERM and SIGINT end the program the way "Sair"
+    // does, whatever handlers the database client library installs when it first connects.
+    std::optional<platform::TerminationSignals> termination;
+    try {
+        termination.emplace();
+    } catch (const std::exception& e) {
+        std::cerr << "talvane: SIGTERM and SIGINT keep their default action: " << e.what() << '\n';
+    }
+
     // The arguments as given: the application object takes Qt's own options out of argv.
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
@@ -27,6 +41,16 @@ int main(int argc, char** argv) {
 
     app::Application application(argc, argv);
     application.setWindowIcon(app::ProgramIcon());
+    std::optional<QSocketNotifier> terminationNotifier;
+    if (termination) {
+        terminationNotifier.emplace(termination->Descriptor(), QSocketNotifier::Read);
+        QObject::connect(&*terminationNotifier, &QSocketNotifier::activated, [&termination] {
+            if (termination->Take() != 0) {
+                // exit, not quit, as "Sair": the main window refuses to close and only hides.
+                app::Application::exit(0);
+            }
+        });
+    }
 
     auto principal = std::make_unique<TfrmPrincipal>(arguments);
     frmPrincipal = principal.get();
