@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace rest {
 
@@ -24,8 +25,8 @@ class SessionStore {
     // system's secure random source).
     std::string Create(const std::string& user);
     // The user stored in the session `id`, when it is known and still alive; marks it used.
-    std::optional<std::string> User(const std::string& id);
-    void Drop(const std::string& id);
+    std::optional<std::string> User(std::string_view id);
+    void Drop(std::string_view id);
 
     std::size_t Count();
     // Makes every session look unused since `age` ago (tests of the idle timeout).
@@ -41,8 +42,5 @@ class SessionStore {
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// `bytes` random bytes from the operating system's secure source, as lower-case hex.
-std::string SecureRandomHex(std::size_t bytes);
 
 }  // namespace rest
