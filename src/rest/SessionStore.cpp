@@ -265,12 +265,12 @@ void SessionStore::AgeAllForTesting(Clock::duration age) {
 
 void SessionStore::ClearForTesting() {
     std::lock_guard lock(impl_->mutex);
-    Impl& fresh = *impl_;
-    fresh.slots.clear();
-    fresh.freeSlots.clear();
-    fresh.newest = fresh.oldest = Impl::kNone;
-    fresh.count = 0;
-    fresh.table.assign(64, Impl::Bucket{});
+    Impl& store = *impl_;
+    store.slots.clear();
+    store.freeSlots.clear();
+    store.newest = store.oldest = Impl::kNone;
+    store.count = 0;
+    store.table.assign(64, Impl::Bucket{});
 }
 
 }  // namespace rest
