@@ -5,6 +5,8 @@
 # server alone (bench_http_server: the same page, no engine), to tell the server's cost from the
 # engine's. Runs go in rounds (program, nginx, server alone) so all see the same machine load;
 # prints the medians of requests/s and of each latency percentile, and the ratios to nginx.
+# The engine's own cost per request, without sockets, is measured by bench_http_handle (Google
+# Benchmark; built with -DTALVANE_BENCH=ON).
 #
 # Environment: DURATION (per run, default 10s), RUNS (rounds, default 3), CONNECTIONS (default
 # 64), THREADS (wrk, default 2), ALONE=0 leaves out the server alone, JOBS (build, default 2).

@@ -20,9 +20,9 @@ struct SessionId {
 
     bool operator==(const SessionId&) const = default;
 
-    // The bits are random, so any 64 of them make a good hash.
-    std::uint64_t Hash() const {
-        std::uint64_t hash;
+    // The bits are random, so any 32 of them make a good hash.
+    std::uint32_t Hash() const {
+        std::uint32_t hash;
         std::memcpy(&hash, bytes.data(), sizeof hash);
         return hash;
     }
@@ -84,8 +84,8 @@ struct SessionStore::Impl {
         std::uint32_t older = kNone;
     };
 
-    // An entry of the id table. The id's hash is kept beside the slot number so probing and
-    // moving entries never read the session itself.
+    // An entry of the id table. The id's hash is kept beside the slot number, so probing past
+    // other ids and moving entries do not read their sessions.
     struct Bucket {
         std::uint32_t slot = kNone;
         std::uint32_t hash = 0;
@@ -157,7 +157,7 @@ struct SessionStore::Impl {
     // Removes the session in `slot` from the table and the use order; the slot is then unused.
     void Remove(std::uint32_t slot) {
         const SessionId& id = slots[slot].id;
-        EraseBucket(Find(id, static_cast<std::uint32_t>(id.Hash())));
+        EraseBucket(Find(id, id.Hash()));
         Unlink(slot);
         --count;
     }
@@ -192,7 +192,7 @@ struct SessionStore::Impl {
         if (!id) {
             return kNone;
         }
-        return table[Find(*id, static_cast<std::uint32_t>(id->Hash()))].slot;
+        return table[Find(*id, id->Hash())].slot;
     }
 };
 
@@ -207,7 +207,7 @@ SessionStore& SessionStore::Instance() {
 std::string SessionStore::Create(const std::string& user) {
     SessionId id;
     SecureRandomBytes(id.bytes);
-    const auto hash = static_cast<std::uint32_t>(id.Hash());
+    const std::uint32_t hash = id.Hash();
     const auto now = Clock::now();
     std::lock_guard lock(impl_->mutex);
     impl_->ForgetIdle(now);
