@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -41,5 +43,25 @@ INSTANTIATE_TEST_SUITE_P(
         Ambiente{"WaylandDisplay", std::nullopt, "wayland-0", std::nullopt, false, ""},
         Ambiente{"PlatformChosen", std::nullopt, std::nullopt, "vnc", false, "vnc"}),
     support::CaseName());
+
+// Without a display the program says so in one line; Qt's notices about the missing desktop
+// session are dropped, every other message still reaches standard error.
+TEST(SemTelaTest, OnlyOurLineOnStandardError) {
+    support::EnvGuard display("DISPLAY", std::nullopt);
+    support::EnvGuard wayland("WAYLAND_DISPLAY", std::nullopt);
+    support::EnvGuard plataforma("QT_QPA_PLATFORM", std::nullopt);
+
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(app::SelecionarPlataformaSemTela());
+    qWarning("QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'");
+    qWarning("This plugin does not support raise()");
+    qWarning("something else went wrong");
+    const std::string saida = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(saida.find("talvane: no display found"), 0u) << saida;
+    EXPECT_EQ(saida.find("XDG_RUNTIME_DIR"), std::string::npos) << saida;
+    EXPECT_EQ(saida.find("raise()"), std::string::npos) << saida;
+    EXPECT_NE(saida.find("something else went wrong"), std::string::npos) << saida;
+}
 
 }  // namespace
