@@ -1,5 +1,6 @@
 #include "rest/BasicAuthMiddleware.h"
 
+#include "rest/HeaderText.h"
 #include "rest/ResponseText.h"
 #include "rest/SessionStore.h"
 
@@ -24,15 +25,6 @@ int Base64Value(char c) {
         return 63;
     }
     return -1;
-}
-
-std::string_view Trim(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
 // "user:password" split at ':'; only exactly two parts count.
@@ -80,10 +72,10 @@ std::optional<std::string> RequestCookie(const Request& request, std::string_vie
         std::string_view rest = header->value();
         while (!rest.empty()) {
             const std::size_t semicolon = rest.find(';');
-            const std::string_view pair = Trim(rest.substr(0, semicolon));
+            const std::string_view pair = TrimBlanks(rest.substr(0, semicolon));
             const std::size_t equals = pair.find('=');
-            if (equals != std::string_view::npos && Trim(pair.substr(0, equals)) == name) {
-                return std::string(Trim(pair.substr(equals + 1)));
+            if (equals != std::string_view::npos && TrimBlanks(pair.substr(0, equals)) == name) {
+                return std::string(TrimBlanks(pair.substr(equals + 1)));
             }
             if (semicolon == std::string_view::npos) {
                 break;
@@ -106,7 +98,7 @@ HookResult BasicAuthMiddleware::OnBeforeControllerAction(WebContext& context, st
     constexpr std::string_view kScheme = "Basic ";
     const std::string_view authorization = context.RequestHeader("Authorization");
     if (authorization.starts_with(kScheme)) {
-        const auto decoded = DecodeBase64(Trim(authorization.substr(kScheme.size())));
+        const auto decoded = DecodeBase64(TrimBlanks(authorization.substr(kScheme.size())));
         const auto credentials = decoded ? SplitCredentials(*decoded) : std::nullopt;
         if (credentials && onAuthenticate_(credentials->first, credentials->second)) {
             context.sessionId = sessions.Create(credentials->first);

@@ -2,26 +2,18 @@
 
 #include <zlib.h>
 
-#include <algorithm>
-#include <cctype>
 #include <stdexcept>
+
+#include "rest/HeaderText.h"
 
 namespace rest {
 
 std::optional<ContentEncoding> ChooseEncoding(std::string_view acceptEncoding) {
-    std::string lowered(acceptEncoding);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lowered = LowerAscii(acceptEncoding);
     std::string_view rest = lowered;
     while (true) {
         const std::size_t comma = rest.find(',');
-        std::string_view item = rest.substr(0, comma);
-        while (!item.empty() && std::isspace(static_cast<unsigned char>(item.front()))) {
-            item.remove_prefix(1);
-        }
-        while (!item.empty() && std::isspace(static_cast<unsigned char>(item.back()))) {
-            item.remove_suffix(1);
-        }
+        const std::string_view item = TrimBlanks(rest.substr(0, comma));
         if (item == "gzip") {
             return ContentEncoding::Gzip;
         }

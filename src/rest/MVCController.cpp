@@ -1,8 +1,6 @@
 #include "rest/MVCController.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "rest/HeaderText.h"
 #include "rest/ResponseText.h"
 #include "rest/core/EMVCException.h"
 
@@ -32,11 +30,7 @@ void MVCController::CheckBodyContentType() {
     if (!context_->HasRequestHeader("Content-Type")) {
         return;  // counts as application/json in UTF-8
     }
-    std::string mediaType(declared.substr(0, declared.find(';')));
-    mediaType.erase(0, mediaType.find_first_not_of(" \t"));
-    mediaType.erase(mediaType.find_last_not_of(" \t") + 1);
-    std::transform(mediaType.begin(), mediaType.end(), mediaType.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string mediaType = LowerAscii(TrimBlanks(declared.substr(0, declared.find(';'))));
     if (mediaType != "application/json" && mediaType != "text/html") {
         throw EMVCContentTypeException(
             "Body ContentType \"" + std::string(declared) + "\" not supported", 500);

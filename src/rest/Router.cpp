@@ -1,5 +1,6 @@
 #include "rest/Router.h"
 
+#include "rest/HeaderText.h"
 #include "rest/core/EMVCException.h"
 
 namespace rest {
@@ -17,14 +18,6 @@ int HexValue(char c) {
         return c - 'A' + 10;
     }
     return -1;
-}
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
 bool KeptInPath(char c) {
@@ -111,16 +104,11 @@ std::string NormalizeRequestPath(std::string_view target) {
             pathStart == std::string_view::npos ? std::string_view() : target.substr(pathStart);
     }
     target = target.substr(0, target.find('?'));
-    std::string path = UrlDecode(target);
-    const std::size_t first = path.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) {
+    const std::string decoded = UrlDecode(target);
+    std::string path(TrimBlanks(decoded));
+    if (path.empty()) {
         return "/";
     }
-    std::size_t last = path.size();
-    while (last > first && IsBlank(path[last - 1])) {
-        --last;
-    }
-    path = path.substr(first, last - first);
     if (path.front() != '/') {
         path.insert(0, "/");
     }
