@@ -1,0 +1,48 @@
+#include "posprinter/TPdvEscDiebold.h"
+
+#include <algorithm>
+
+TPdvEscDiebold::TPdvEscDiebold(const TPdvPosEstado* estado) : TPdvEscPosEpson(estado) {
+    FModeloStr = "EscDiebold";
+    Cmd.DesligaExpandido = std::string("\x1B\x21\x00", 3);
+    Cmd.LigaItalico = "\x1B\x34";
+    Cmd.DesligaItalico = "\x1B\x35";
+    TagsNaoSuportadas = {"<msi>", "<code128c>"};
+}
+
+std::string TPdvEscDiebold::ComandoCodBarras(const std::string& tag, const std::string& codigo) {
+    if (tag != "<code128>" && tag != "<code128a>" && tag != "<code128b>") {
+        return TPdvEscPosEpson::ComandoCodBarras(tag, codigo);
+    }
+    // Code 128 without a set prefix: the length byte counts exactly the code that follows.
+    return MontarCodBarras(0x49, codigo);
+}
+
+std::string TPdvEscDiebold::ComandoQrCode(const std::string& codigo) {
+    const TPdvPosConfigQRCode cfg = posprinter::Limitado(Estado().ConfigQRCode);
+    const std::string_view esc("\x1B\x28\x6B", 3);
+    const char alinhamento = Estado().Alinhamento == TPdvPosTipoAlinhamento::alEsquerda ? '0' : '1';
+    std::string bytes;
+    bytes += BlocoQrCode(esc, std::string{'\x31', '\x42', alinhamento});
+    bytes += BlocoQrCode(esc, std::string{'\x31', '\x43', static_cast<char>(cfg.LarguraModulo)});
+    bytes += BlocoQrCode(esc, std::string{'\x31', '\x45', static_cast<char>('0' + cfg.ErrorLevel)});
+    bytes += BlocoQrCode(esc, DadosQrCode(codigo));
+    bytes += BlocoQrCode(esc, "\x31\x51\x30");
+    return bytes;
+}
+
+std::string TPdvEscDiebold::LerInfo() {
+    Info = {"Fabricante=Diebold"};
+    return Info.front();
+}
+
+std::string TPdvEscDiebold::ComandoLogo() {
+    // The two key codes spell the logo's number ("0" and "1" give 1), at most 9.
+    const TPdvPosConfigLogo& cfg = Estado().ConfigLogo;
+    int numero = 0;
+    const auto digito = [](int c) { return c >= '0' && c <= '9'; };
+    if (digito(cfg.KeyCode1) && digito(cfg.KeyCode2)) {
+        numero = std::min((cfg.KeyCode1 - '0') * 10 + (cfg.KeyCode2 - '0'), 9);
+    }
+    return std::string("\x1D\x30\x39") + static_cast<char>(numero);
+}
