@@ -3,12 +3,13 @@
 #include "app/Application.h"
 #include "app/Display.h"
 #include "app/FormStyle.h"
+#include "app/ProgramServices.h"
 #include "app/Screenshots.h"
 #include "app/TfrmImpressoras.h"
 #include "app/TfrmPrincipal.h"
+#include "http/WebModule.h"
 #include "platform/TerminationSignals.h"
 #include "rest/TMyWebModule.h"
-#include "rest/WebModule.h"
 #include "store/ConnectionDefinition.h"
 
 #include <QSocketNotifier>
@@ -37,7 +38,10 @@ int main(int argc, char** argv) {
     app::SelecionarPlataformaSemTela();
 
     CreatePoolConnection();
-    rest::SetWebModuleClass([] { return std::make_unique<TMyWebModule>(); });
+    // Every request is served by a TMyWebModule; their logins live in one store for the program.
+    web::SessionStore sessions;
+    const web::WebModuleFactory webModuleClass =
+        TMyWebModule::Class(app::ProgramServices(), sessions);
 
     app::Application application(argc, argv);
     application.setWindowIcon(app::ProgramIcon());
@@ -52,7 +56,7 @@ int main(int argc, char** argv) {
         });
     }
 
-    auto principal = std::make_unique<TfrmPrincipal>(arguments);
+    auto principal = std::make_unique<TfrmPrincipal>(webModuleClass, arguments);
     frmPrincipal = principal.get();
     auto impressoras = std::make_unique<TfrmImpressoras>();
     frmImpressoras = impressoras.get();

@@ -15,11 +15,11 @@ namespace {
 
 namespace http = boost::beast::http;
 
-class PageModule : public rest::WebModule {
+class PageModule : public web::WebModule {
   public:
     explicit PageModule(std::string page) : page_(std::move(page)) {}
 
-    rest::Response Handle(rest::Request& req) override {
+    web::Response Handle(web::Request& req) override {
         if (req[http::field::authorization] != "Basic dXNlcjo4NTI=") {
             return Answer(req, http::status::unauthorized, "text/plain", "401: Not authorized");
         }
@@ -30,9 +30,9 @@ class PageModule : public rest::WebModule {
     }
 
   private:
-    static rest::Response Answer(const rest::Request& req, http::status status, const char* type,
-                                 const std::string& body) {
-        rest::Response res{status, req.version()};
+    static web::Response Answer(const web::Request& req, http::status status, const char* type,
+                                const std::string& body) {
+        web::Response res{status, req.version()};
         res.set(http::field::content_type, type);
         if (status == http::status::unauthorized) {
             res.set(http::field::www_authenticate, "Basic realm='Talvane'");

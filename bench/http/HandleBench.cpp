@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "rest/SessionStore.h"
+#include "http/SessionStore.h"
 #include "rest/TMyWebModule.h"
 
 namespace {
@@ -20,37 +20,38 @@ namespace http = boost::beast::http;
 
 constexpr const char* kCredentials = "Basic dXNlcjo4NTI=";
 
-rest::Request WelcomeRequest() {
-    rest::Request request{http::verb::get, "/api/", 11};
+web::Request WelcomeRequest() {
+    web::Request request{http::verb::get, "/api/", 11};
     request.set(http::field::host, "127.0.0.1:5201");
     request.set(http::field::authorization, kCredentials);
     return request;
 }
 
-// Fills the session store once, so every timed request also pushes out the oldest session.
-void FillSessionStore() {
+// The program's one session store, filled once, so every timed request also pushes out the
+// oldest session.
+web::SessionStore& FullSessionStore() {
+    static web::SessionStore store;
     static const bool filled = [] {
-        rest::SessionStore& store = rest::SessionStore::Instance();
-        while (store.Count() < rest::SessionStore::kMaxSessions) {
+        while (store.Count() < web::SessionStore::kMaxSessions) {
             store.Create("user");
         }
         return true;
     }();
     benchmark::DoNotOptimize(filled);
+    return store;
 }
 
-void Expect(benchmark::State& state, const rest::Response& response, unsigned status) {
+void Expect(benchmark::State& state, const web::Response& response, unsigned status) {
     if (response.result_int() != status) {
         state.SkipWithError("unexpected status");
     }
 }
 
 void Welcome(benchmark::State& state) {
-    FillSessionStore();
-    TMyWebModule module;
-    rest::Request request = WelcomeRequest();
+    TMyWebModule module({}, FullSessionStore());
+    web::Request request = WelcomeRequest();
     for (auto _ : state) {
-        rest::Response response = module.Handle(request);
+        web::Response response = module.Handle(request);
         benchmark::DoNotOptimize(response.body().data());
         Expect(state, response, 200);
     }
@@ -59,15 +60,14 @@ void Welcome(benchmark::State& state) {
 BENCHMARK(Welcome)->ThreadRange(1, 2)->Threads(8)->UseRealTime();
 
 void WelcomeWithCookie(benchmark::State& state) {
-    FillSessionStore();
-    TMyWebModule module;
-    rest::Request request = WelcomeRequest();
+    TMyWebModule module({}, FullSessionStore());
+    web::Request request = WelcomeRequest();
     const std::string cookie =
         std::string(module.Handle(request)[http::field::set_cookie]).substr(0, 44);
     request.erase(http::field::authorization);
     request.set(http::field::cookie, cookie);
     for (auto _ : state) {
-        rest::Response response = module.Handle(request);
+        web::Response response = module.Handle(request);
         benchmark::DoNotOptimize(response.body().data());
         Expect(state, response, 200);
     }
@@ -76,11 +76,11 @@ void WelcomeWithCookie(benchmark::State& state) {
 BENCHMARK(WelcomeWithCookie)->ThreadRange(1, 2)->UseRealTime();
 
 void NotFound(benchmark::State& state) {
-    TMyWebModule module;
-    rest::Request request = WelcomeRequest();
+    TMyWebModule module({}, FullSessionStore());
+    web::Request request = WelcomeRequest();
     request.target("/api/nada/aqui");
     for (auto _ : state) {
-        rest::Response response = module.Handle(request);
+        web::Response response = module.Handle(request);
         benchmark::DoNotOptimize(response.body().data());
         Expect(state, response, 404);
     }

@@ -6,7 +6,7 @@
 # engine's. Runs go in rounds (program, nginx, server alone) so all see the same machine load;
 # prints the medians of requests/s and of each latency percentile, and the ratios to nginx.
 # The engine's own cost per request, without sockets, is measured by bench_http_handle (Google
-# Benchmark; built with -DTALVANE_BENCH=ON).
+# Benchmark; cmake --build build-bench --target bench_http_handle after a run of this script).
 #
 # Environment: DURATION (per run, default 10s), RUNS (rounds, default 3), CONNECTIONS (default
 # 64), THREADS (wrk, default 2), ALONE=0 leaves out the server alone, JOBS (build, default 2).
@@ -24,7 +24,13 @@ if [[ -z ${TALVANE_BENCH_NETNS:-} ]]; then
     bench_tools wrk:wrk nginx:nginx curl:curl python3:python3
     bench_build
     if [[ $ALONE == 1 ]]; then
-        { cmake -S bench -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release &&
+        # build-bench/ once held a build of bench/ alone; such a cache is of no use now.
+        if [[ -f build-bench/CMakeCache.txt ]] &&
+            ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$BENCH_ROOT" build-bench/CMakeCache.txt; then
+            rm -rf build-bench
+        fi
+        { cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVANE_TESTS=OFF \
+            -DTALVANE_BENCH=ON &&
             cmake --build build-bench --target bench_http_server -j "$BENCH_JOBS"; } >/dev/null ||
             bench_fail "bench_http_server does not build"
     fi

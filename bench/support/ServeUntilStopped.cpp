@@ -1,6 +1,6 @@
 #include "support/ServeUntilStopped.h"
 
-#include "rest/HttpServer.h"
+#include "http/HttpServer.h"
 
 #include <pthread.h>
 
@@ -10,7 +10,7 @@
 
 namespace bench {
 
-int ServeUntilStopped(int port, rest::WebModuleFactory factory) {
+int ServeUntilStopped(int port, web::WebModuleFactory factory) {
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
@@ -18,13 +18,12 @@ int ServeUntilStopped(int port, rest::WebModuleFactory factory) {
     // Blocked before the server's threads start, so only sigwait below receives them.
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    rest::SetWebModuleClass(std::move(factory));
-    rest::HttpServer server;
+    web::HttpServer server(std::move(factory));
     try {
         server.ClearBindings();
         server.SetDefaultPort(port);
         server.SetActive(true);
-    } catch (const rest::EServerError& e) {
+    } catch (const web::EServerError& e) {
         std::cerr << e.what() << '\n';
         return 1;
     }

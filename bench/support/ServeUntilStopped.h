@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rest/WebModule.h"
+#include "http/WebModule.h"
 
 namespace bench {
 
@@ -8,6 +8,6 @@ namespace bench {
 // process gets SIGINT or SIGTERM, then stops the server. Prints "listening on port N" once the
 // port accepts connections. Call it from main before any other thread starts: it blocks the
 // two signals for the whole process. Returns the process's exit code (1 when the port is taken).
-int ServeUntilStopped(int port, rest::WebModuleFactory factory);
+int ServeUntilStopped(int port, web::WebModuleFactory factory);
 
 }  // namespace bench

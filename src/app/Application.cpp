@@ -1,6 +1,6 @@
 #include "app/Application.h"
 
-#include "app/utils/TFuncoes.h"
+#include "core/TFuncoes.h"
 #include "platform/Paths.h"
 
 #include <exception>

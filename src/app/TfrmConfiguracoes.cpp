@@ -4,8 +4,8 @@
 #include "app/DialogService.h"
 #include "app/FormStyle.h"
 #include "app/TfrmImpressoras.h"
-#include "app/utils/StartupPaths.h"
-#include "app/utils/TFuncoes.h"
+#include "core/StartupPaths.h"
+#include "core/TFuncoes.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -4,10 +4,10 @@
 #include "app/DialogService.h"
 #include "app/FormStyle.h"
 #include "app/TfrmConfiguracoes.h"
-#include "app/utils/StartupPaths.h"
-#include "app/utils/TFuncoes.h"
+#include "core/StartupPaths.h"
+#include "core/TFuncoes.h"
+#include "http/HttpServer.h"
 #include "platform/Paths.h"
-#include "rest/HttpServer.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -54,11 +54,12 @@ QString Mensagem(const std::exception& e) {
 
 }  // namespace
 
-TfrmPrincipal::TfrmPrincipal(const QStringList& arguments, const QString& porta, QWidget* parent)
+TfrmPrincipal::TfrmPrincipal(web::WebModuleFactory webModuleClass, const QStringList& arguments,
+                             const QString& porta, QWidget* parent)
     : QWidget(parent) {
     CreateComponents(porta);
 
-    FServer = std::make_unique<rest::HttpServer>();
+    FServer = std::make_unique<web::HttpServer>(std::move(webModuleClass));
     ConfigButtonsReg();
     AtualizarEstado();
     // Started by the session's autostart entry: serve at once, stay in the tray.

@@ -14,7 +14,9 @@ class QPushButton;
 class QStatusBar;
 class QSystemTrayIcon;
 
-namespace rest {
+#include "http/WebModule.h"
+
+namespace web {
 class HttpServer;
 }
 
@@ -24,10 +26,11 @@ class TfrmPrincipal : public QWidget {
     Q_OBJECT
 
   public:
-    // `arguments` are the command-line arguments after the program name; a first argument of
-    // exactly "/MINIMIZED" starts the server at once and hides the window in the tray.
-    // `porta` is the port field's first text.
-    explicit TfrmPrincipal(const QStringList& arguments = {},
+    // The server's requests are served by web modules of `webModuleClass`. `arguments` are the
+    // command-line arguments after the program name; a first argument of exactly "/MINIMIZED"
+    // starts the server at once and hides the window in the tray. `porta` is the port field's
+    // first text.
+    explicit TfrmPrincipal(web::WebModuleFactory webModuleClass, const QStringList& arguments = {},
                            const QString& porta = QStringLiteral("5201"),
                            QWidget* parent = nullptr);
     ~TfrmPrincipal() override;
@@ -40,7 +43,7 @@ class TfrmPrincipal : public QWidget {
 
     // Whether the window is hidden in the tray (after "/MINIMIZED" or a close).
     bool Minimizado() const { return FMinimizado; }
-    const rest::HttpServer& Server() const { return *FServer; }
+    const web::HttpServer& Server() const { return *FServer; }
 
     // Handlers of the components, public so that every entry point can be driven directly.
     void FormShow();
@@ -86,7 +89,7 @@ class TfrmPrincipal : public QWidget {
     QAction* Sobre1 = nullptr;
     QAction* Sair1 = nullptr;
 
-    std::unique_ptr<rest::HttpServer> FServer;
+    std::unique_ptr<web::HttpServer> FServer;
     bool FMinimizado = false;
 };
 

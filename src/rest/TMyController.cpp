@@ -1,13 +1,14 @@
 #include "rest/TMyController.h"
 
+#include "rest/JsonCoding.h"
 #include "rest/WelcomePage.h"
 #include "store/TClientesService.h"
 
-using rest::Action;
-using rest::HttpMethod;
+using web::Action;
+using web::HttpMethod;
 
-rest::ControllerClass TMyController::Class() {
-    return rest::MakeControllerClass<TMyController>(
+web::ControllerClass TMyController::Class() {
+    return web::MakeControllerClass<TMyController>(
         "TMyController", "/api",
         {
             Action("Index", HttpMethod::Get, "/", &TMyController::Index),
@@ -38,13 +39,13 @@ void TMyController::GetCliente(const std::string& id) {
 }
 
 void TMyController::CreateCliente() {
-    const TCliente cliente = BodyAs<TCliente>();
+    const TCliente cliente = rest::FromJson<TCliente>(JsonBody());
     RenderStatusMessage(200, TClientesService::Post(cliente) ? "Cliente cadastrado com sucesso!"
                                                              : "Erro ao cadastrar cliente.");
 }
 
 void TMyController::UpdateCliente() {
-    const TCliente cliente = BodyAs<TCliente>();
+    const TCliente cliente = rest::FromJson<TCliente>(JsonBody());
     RenderStatusMessage(200, TClientesService::Update(cliente) ? "Cliente atualizado com sucesso!"
                                                                : "Erro ao atualizar registro.");
 }

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "rest/MVCController.h"
+#include "http/MVCController.h"
 
 // Client records and the welcome page.
-class TMyController : public rest::MVCController {
+class TMyController : public web::MVCController {
   public:
-    static rest::ControllerClass Class();
+    static web::ControllerClass Class();
 
     void Index();
     void GetClientes();

@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "rest/BasicAuthMiddleware.h"
-#include "rest/CompressionMiddleware.h"
-#include "rest/CorsMiddleware.h"
+#include "core/RequestLog.h"
+#include "http/BasicAuthMiddleware.h"
+#include "http/CompressionMiddleware.h"
+#include "http/CorsMiddleware.h"
 #include "rest/TMyController.h"
 #include "rest/TPrintController.h"
 #include "rest/TTefController.h"
@@ -20,7 +21,7 @@ bool Authenticate(const std::string& userName, const std::string& password) {
     return userName == kUserName && password == kPassword;
 }
 
-void Configure(rest::TMVCEngine::Config& config) {
+void Configure(web::TMVCEngine::Config& config) {
     config["sessiontimeout"] = "0";
     config["default_content_type"] = "application/json";
     config["default_content_charset"] = "UTF-8";
@@ -29,26 +30,29 @@ void Configure(rest::TMVCEngine::Config& config) {
     config["view_path"] = "templates";
     config["max_entities_record_count"] = "20";
     config["server_signature"] = "false";
-    config["max_request_size"] = std::to_string(rest::kMaxRequestSize);
+    config["max_request_size"] = std::to_string(web::kMaxRequestSize);
 }
 
 }  // namespace
 
-TMyWebModule::TMyWebModule() : FMVC(std::make_unique<rest::TMVCEngine>(Configure)) {
+TMyWebModule::TMyWebModule(rest::Services services, web::SessionStore& sessions)
+    : services_(std::move(services)),
+      FMVC(std::make_unique<web::TMVCEngine>(Configure, core::RequestLog::Error)) {
     FMVC->AddController(TMyController::Class())
-        .AddController(TTefController::Class())
-        .AddController(TPrintController::Class());
-    FMVC->AddMiddleware(std::make_unique<rest::CompressionMiddleware>(kCompressionThreshold))
-        .AddMiddleware(std::make_unique<rest::CorsMiddleware>(rest::CorsMiddleware::Settings{}))
-        .AddMiddleware(std::make_unique<rest::BasicAuthMiddleware>(Authenticate, kRealm));
+        .AddController(TTefController::Class(services_))
+        .AddController(TPrintController::Class(services_));
+    FMVC->AddMiddleware(std::make_unique<web::CompressionMiddleware>(kCompressionThreshold))
+        .AddMiddleware(std::make_unique<web::CorsMiddleware>(web::CorsMiddleware::Settings{}))
+        .AddMiddleware(std::make_unique<web::BasicAuthMiddleware>(Authenticate, kRealm, sessions));
 }
 
 TMyWebModule::~TMyWebModule() = default;
 
-rest::Response TMyWebModule::Handle(rest::Request& request) {
+web::Response TMyWebModule::Handle(web::Request& request) {
     return FMVC->Handle(request);
 }
 
-void TMyWebModule::Register() {
-    rest::SetWebModuleClass([] { return std::make_unique<TMyWebModule>(); });
+web::WebModuleFactory TMyWebModule::Class(const rest::Services& services,
+                                          web::SessionStore& sessions) {
+    return [services, &sessions] { return std::make_unique<TMyWebModule>(services, sessions); };
 }

@@ -2,26 +2,31 @@
 
 #include <memory>
 
-#include "rest/MVCEngine.h"
-#include "rest/WebModule.h"
+#include "http/MVCEngine.h"
+#include "http/SessionStore.h"
+#include "http/WebModule.h"
+#include "rest/Services.h"
 
 // The web module every HTTP request is handed to: one engine configured with the settings,
 // the three controllers and the compression, CORS and Basic-authentication middlewares.
-class TMyWebModule : public rest::WebModule {
+class TMyWebModule : public web::WebModule {
   public:
-    TMyWebModule();  // creates and configures the engine
+    // The controllers call `services`; logins are kept in `sessions`, shared by every module of
+    // the program and outliving them.
+    TMyWebModule(rest::Services services, web::SessionStore& sessions);
     ~TMyWebModule() override;
 
-    rest::Response Handle(rest::Request& request) override;
+    web::Response Handle(web::Request& request) override;
 
-    // Registers this class as the one that serves every HTTP request.
-    static void Register();
+    // The web module class for the HTTP server: modules made with these services and sessions.
+    static web::WebModuleFactory Class(const rest::Services& services, web::SessionStore& sessions);
 
-    rest::TMVCEngine& Engine() { return *FMVC; }
+    web::TMVCEngine& Engine() { return *FMVC; }
 
     // The realm and the server's name shown on authentication failures.
     static constexpr const char* kRealm = "Talvane";
 
   private:
-    std::unique_ptr<rest::TMVCEngine> FMVC;
+    const rest::Services services_;  // before FMVC, whose controllers refer to it
+    std::unique_ptr<web::TMVCEngine> FMVC;
 };

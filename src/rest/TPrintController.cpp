@@ -1,18 +1,19 @@
 #include "rest/TPrintController.h"
 
-#include "rest/TPrintService.h"
+#include "rest/JsonCoding.h"
 #include "rest/WelcomePage.h"
 
-using rest::Action;
-using rest::HttpMethod;
+using web::Action;
+using web::HttpMethod;
 
-rest::ControllerClass TPrintController::Class() {
-    return rest::MakeControllerClass<TPrintController>(
+web::ControllerClass TPrintController::Class(const rest::Services& services) {
+    return web::MakeControllerClass<TPrintController>(
         "TPrintController", "/api",
         {
             Action("Index", HttpMethod::Get, "/", &TPrintController::Index),
             Action("Imprimir", HttpMethod::Post, "/print", &TPrintController::Imprimir),
-        });
+        },
+        [&services] { return std::make_unique<TPrintController>(services); });
 }
 
 void TPrintController::Index() {
@@ -21,7 +22,6 @@ void TPrintController::Index() {
 
 // A printing failure shows only in the record's Status "ERRO" and Mensagem.
 void TPrintController::Imprimir() {
-    const TEtiqueta etiqueta = BodyAs<TEtiqueta>();
-    Render(rest::ToJson(
-        TPrintService::Imprimir(etiqueta.Nome, etiqueta.Descricao, TPrintService::Preview::No)));
+    const TEtiqueta etiqueta = rest::FromJson<TEtiqueta>(JsonBody());
+    Render(rest::ToJson(services_.Imprimir(etiqueta.Nome, etiqueta.Descricao, rest::Preview::No)));
 }

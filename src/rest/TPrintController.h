@@ -1,12 +1,19 @@
 #pragma once
 
-#include "rest/MVCController.h"
+#include "http/MVCController.h"
+#include "rest/Services.h"
 
 // Label printing.
-class TPrintController : public rest::MVCController {
+class TPrintController : public web::MVCController {
   public:
-    static rest::ControllerClass Class();
+    explicit TPrintController(const rest::Services& services) : services_(services) {}
+
+    // Instances call the label service of `services`, which must outlive them.
+    static web::ControllerClass Class(const rest::Services& services);
 
     void Index();
     void Imprimir();
+
+  private:
+    const rest::Services& services_;
 };

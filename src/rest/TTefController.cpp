@@ -1,18 +1,19 @@
 #include "rest/TTefController.h"
 
-#include "rest/TTefService.h"
+#include "rest/JsonCoding.h"
 #include "rest/WelcomePage.h"
 
-using rest::Action;
-using rest::HttpMethod;
+using web::Action;
+using web::HttpMethod;
 
-rest::ControllerClass TTefController::Class() {
-    return rest::MakeControllerClass<TTefController>(
+web::ControllerClass TTefController::Class(const rest::Services& services) {
+    return web::MakeControllerClass<TTefController>(
         "TTefController", "/api",
         {
             Action("Index", HttpMethod::Get, "/", &TTefController::Index),
             Action("Pagar", HttpMethod::Post, "/tef", &TTefController::Pagar),
-        });
+        },
+        [&services] { return std::make_unique<TTefController>(services); });
 }
 
 void TTefController::Index() {
@@ -21,5 +22,5 @@ void TTefController::Index() {
 
 // The outcome, approved or not, is in the record's Status and Mensagem; the answer is 200.
 void TTefController::Pagar() {
-    Render(rest::ToJson(TTefService::Pagar(BodyAs<TOrdemTef>())));
+    Render(rest::ToJson(services_.Pagar(rest::FromJson<TOrdemTef>(JsonBody()))));
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/utils/TFuncoes.h"
+#include "core/TFuncoes.h"
 #include "platform/Paths.h"
 #include "store/ConnectionDefinitions.h"
 

@@ -1,6 +1,6 @@
 #include "store/TClientesService.h"
 
-#include "rest/core/RequestLog.h"
+#include "core/RequestLog.h"
 #include "store/EClienteNaoEncontrado.h"
 #include "store/SqlLiteral.h"
 
@@ -72,11 +72,11 @@ std::vector<std::unique_ptr<TCliente>> TClientesService::GetClientes() {
     clientes.reserve(rows.size());
     for (store::Row& row : rows) {
         if (row.size() > 1) {
-            rest::RequestLog::Info(row[1]);
+            core::RequestLog::Info(row[1]);
         }
         clientes.push_back(ClienteFrom(row, Columns::Normalized));
     }
-    rest::RequestLog::Info("ITENS NA LISTA: " + std::to_string(clientes.size()));
+    core::RequestLog::Info("ITENS NA LISTA: " + std::to_string(clientes.size()));
     return clientes;
 }
 

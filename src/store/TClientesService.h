@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "rest/core/TCliente.h"
+#include "core/TCliente.h"
 #include "store/TServiceBase.h"
 
 // Client records of table clifor. Every operation takes a connection of its own and runs one

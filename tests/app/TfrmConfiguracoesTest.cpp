@@ -1,8 +1,8 @@
 #include "FakeDialogs.h"
 #include "app/TfrmConfiguracoes.h"
 #include "app/TfrmImpressoras.h"
-#include "app/utils/StartupPaths.h"
-#include "app/utils/TFuncoes.h"
+#include "core/StartupPaths.h"
+#include "core/TFuncoes.h"
 #include "support/TempDir.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "FakeDialogs.h"
 #include "app/TfrmPrincipal.h"
-#include "app/utils/TFuncoes.h"
-#include "rest/HttpServer.h"
+#include "core/TFuncoes.h"
+#include "http/HttpServer.h"
 #include "support/CaseName.h"
 #include "support/EnvGuard.h"
 #include "support/TempDir.h"
@@ -31,7 +31,7 @@ namespace {
 class PrincipalTest : public ::testing::Test {
   protected:
     void Criar(const QStringList& argumentos = {}, const QString& porta = QStringLiteral("0")) {
-        janela = std::make_unique<TfrmPrincipal>(argumentos, porta);
+        janela = std::make_unique<TfrmPrincipal>(web::WebModuleFactory{}, argumentos, porta);
     }
     void CriarEMostrar() {
         Criar();
@@ -386,7 +386,7 @@ TEST_F(PrincipalTest, AutostartItemsFollowTheEntry) {
     EXPECT_EQ(dialogs.mensagens, QStringList{"Concluído."});
 
     // A window created now sees the entry.
-    TfrmPrincipal outra({}, QStringLiteral("0"));
+    TfrmPrincipal outra(web::WebModuleFactory{}, {}, QStringLiteral("0"));
     EXPECT_FALSE(outra.findChild<QAction*>("btnStartWindows")->isEnabled());
 
     dialogs.mensagens.clear();

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "rest/core/RequestLog.h"
+#include "core/RequestLog.h"
 #include "store/EClienteNaoEncontrado.h"
 #include "store/TClientesService.h"
 #include "support/TempDir.h"
@@ -49,13 +49,13 @@ class ClientesServiceTest : public testing::Test {
   protected:
     void SetUp() override {
         database_.UseForServices();
-        rest::RequestLog::SetFolderForTesting(logs_.Folder());
+        core::RequestLog::SetFolderForTesting(logs_.Folder());
     }
-    void TearDown() override { rest::RequestLog::SetFolderForTesting(""); }
+    void TearDown() override { core::RequestLog::SetFolderForTesting(""); }
 
     std::string Log() {
-        rest::RequestLog::Flush();
-        return support::ReadFile(logs_.File(rest::RequestLog::kFileName));
+        core::RequestLog::Flush();
+        return support::ReadFile(logs_.File(core::RequestLog::kFileName));
     }
 
     TestDatabase database_{Schema::Full};

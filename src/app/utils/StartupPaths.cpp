@@ -1,4 +1,0 @@
-#include "app/utils/StartupPaths.h"
-
-std::string gPathSistema;
-std::string gIniFile;

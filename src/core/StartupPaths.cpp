@@ -1,0 +1,4 @@
+#include "core/StartupPaths.h"
+
+std::string gPathSistema;
+std::string gIniFile;

@@ -1,0 +1,134 @@
+#include "http/BasicAuthMiddleware.h"
+
+#include "http/HeaderText.h"
+#include "http/ResponseText.h"
+
+namespace web {
+
+namespace {
+
+int Base64Value(char c) {
+    if (c >= 'A' && c <= 'Z') {
+        return c - 'A';
+    }
+    if (c >= 'a' && c <= 'z') {
+        return c - 'a' + 26;
+    }
+    if (c >= '0' && c <= '9') {
+        return c - '0' + 52;
+    }
+    if (c == '+') {
+        return 62;
+    }
+    if (c == '/') {
+        return 63;
+    }
+    return -1;
+}
+
+// "user:password" split at ':'; only exactly two parts count.
+std::optional<std::pair<std::string, std::string>> SplitCredentials(const std::string& decoded) {
+    const std::size_t colon = decoded.find(':');
+    if (colon == std::string::npos || decoded.find(':', colon + 1) != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::pair{decoded.substr(0, colon), decoded.substr(colon + 1)};
+}
+
+}  // namespace
+
+std::optional<std::string> DecodeBase64(std::string_view text) {
+    std::size_t padding = 0;
+    while (padding < 2 && !text.empty() && text.back() == '=') {
+        text.remove_suffix(1);
+        ++padding;
+    }
+    if ((padding > 0 && (text.size() + padding) % 4 != 0) || text.size() % 4 == 1) {
+        return std::nullopt;
+    }
+    std::string out;
+    out.reserve(text.size() * 3 / 4);
+    unsigned buffer = 0;
+    int bits = 0;
+    for (char c : text) {
+        const int value = Base64Value(c);
+        if (value < 0) {
+            return std::nullopt;
+        }
+        buffer = (buffer << 6) | static_cast<unsigned>(value);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((buffer >> bits) & 0xFF);
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> RequestCookie(const Request& request, std::string_view name) {
+    const auto [first, last] = request.equal_range(boost::beast::http::field::cookie);
+    for (auto header = first; header != last; ++header) {
+        std::string_view rest = header->value();
+        while (!rest.empty()) {
+            const std::size_t semicolon = rest.find(';');
+            const std::string_view pair = TrimBlanks(rest.substr(0, semicolon));
+            const std::size_t equals = pair.find('=');
+            if (equals != std::string_view::npos && TrimBlanks(pair.substr(0, equals)) == name) {
+                return std::string(TrimBlanks(pair.substr(equals + 1)));
+            }
+            if (semicolon == std::string_view::npos) {
+                break;
+            }
+            rest.remove_prefix(semicolon + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+HookResult BasicAuthMiddleware::OnBeforeControllerAction(WebContext& context, std::string_view,
+                                                         std::string_view) {
+    SessionStore& sessions = sessions_;
+    const std::optional<std::string> cookie = RequestCookie(context.request, kSessionCookie);
+    if (cookie && sessions.User(*cookie)) {
+        context.sessionId = *cookie;
+        return HookResult::Continue;
+    }
+
+    constexpr std::string_view kScheme = "Basic ";
+    const std::string_view authorization = context.RequestHeader("Authorization");
+    if (authorization.starts_with(kScheme)) {
+        const auto decoded = DecodeBase64(TrimBlanks(authorization.substr(kScheme.size())));
+        const auto credentials = decoded ? SplitCredentials(*decoded) : std::nullopt;
+        if (credentials && onAuthenticate_(credentials->first, credentials->second)) {
+            context.sessionId = sessions.Create(credentials->first);
+            context.response.set(
+                boost::beast::http::field::set_cookie,
+                std::string(kSessionCookie) + "=" + context.sessionId + "; path=/");
+            return HookResult::Continue;
+        }
+    }
+
+    if (cookie) {
+        sessions.Drop(*cookie);
+    }
+    RenderUnauthorized(context);
+    return HookResult::Handled;
+}
+
+void BasicAuthMiddleware::RenderUnauthorized(WebContext& context) const {
+    Response& response = context.response;
+    response.result(boost::beast::http::status::unauthorized);
+    response.set(boost::beast::http::field::www_authenticate, "Basic realm='" + realm_ + "'");
+    const std::string text = "401: Not authorized";
+    if (PrefersHtml(context.RequestHeader("Accept"))) {
+        response.set(boost::beast::http::field::content_type, kHtmlContentType);
+        response.body() = "<!DOCTYPE html><html><head><title>" + text +
+                          "</title></head><body><h1>" + text + "</h1><p>" +
+                          std::string(kServerName) + "</p></body></html>";
+    } else {
+        response.set(boost::beast::http::field::content_type, kPlainContentType);
+        response.body() = text + "\r\n\r\n" + std::string(kServerName);
+    }
+}
+
+}  // namespace web

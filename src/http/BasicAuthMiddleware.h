@@ -1,0 +1,47 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "http/MVCMiddleware.h"
+#include "http/SessionStore.h"
+
+namespace web {
+
+// Admits a request that carries the session cookie of an earlier admitted request, or valid
+// Basic credentials (which open a session); anything else gets 401 and the action does not run.
+class BasicAuthMiddleware : public MVCMiddleware {
+  public:
+    // Decides whether a user name and password are valid.
+    using AuthenticationHandler =
+        std::function<bool(const std::string& userName, const std::string& password)>;
+
+    static constexpr std::string_view kSessionCookie = "dtsessionid";
+
+    // Sessions are kept in `sessions`, which outlives the middleware.
+    BasicAuthMiddleware(AuthenticationHandler onAuthenticate, std::string realm,
+                        SessionStore& sessions)
+        : onAuthenticate_(std::move(onAuthenticate)),
+          realm_(std::move(realm)),
+          sessions_(sessions) {}
+
+    HookResult OnBeforeControllerAction(WebContext& context, std::string_view controller,
+                                        std::string_view action) override;
+
+  private:
+    void RenderUnauthorized(WebContext& context) const;
+
+    AuthenticationHandler onAuthenticate_;
+    std::string realm_;
+    SessionStore& sessions_;
+};
+
+// Strict Base64 (standard alphabet, padding optional); empty when the text is not Base64.
+std::optional<std::string> DecodeBase64(std::string_view text);
+
+// The value of the cookie `name` among all "Cookie" headers of the request.
+std::optional<std::string> RequestCookie(const Request& request, std::string_view name);
+
+}  // namespace web

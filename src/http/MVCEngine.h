@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "http/MVCController.h"
+#include "http/MVCMiddleware.h"
+#include "http/WebModule.h"
+
+namespace web {
+
+// The engine behind a web module: its settings, the controllers in registration order and the
+// middlewares in the order their hooks run. It routes each request to an action and turns
+// errors into error responses.
+class TMVCEngine {
+  public:
+    using Config = std::map<std::string, std::string>;
+
+    // Where the engine reports the errors it turns into error responses, one line each.
+    using ErrorLog = std::function<void(const std::string& line)>;
+
+    // Starts from the defaults and lets `configure` change the settings.
+    explicit TMVCEngine(const std::function<void(Config&)>& configure = {}, ErrorLog errorLog = {});
+
+    TMVCEngine& AddController(ControllerClass controllerClass);
+    TMVCEngine& AddMiddleware(std::unique_ptr<MVCMiddleware> middleware);
+
+    const Config& Settings() const { return config_; }
+    const std::vector<ControllerClass>& Controllers() const { return controllers_; }
+
+    Response Handle(Request& request);
+
+  private:
+    struct Route {
+        const ControllerClass* controller;
+        const ActionRoute* action;
+        RouteParams params;
+    };
+    std::optional<Route> FindRoute(WebContext& context) const;
+    void RenderNotFound(WebContext& context) const;
+    void RenderError(WebContext& context, const std::exception& error) const;
+    Response Finish(WebContext& context) const;
+
+    Config config_;
+    ErrorLog errorLog_;
+    std::size_t maxRequestSize_;
+    std::string defaultContentType_;
+    std::vector<ControllerClass> controllers_;
+    std::vector<std::unique_ptr<MVCMiddleware>> middlewares_;
+};
+
+}  // namespace web

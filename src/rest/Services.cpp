@@ -1,0 +1,22 @@
+#include "rest/Services.h"
+
+namespace rest {
+
+namespace {
+
+constexpr const char* kIndisponivel = "Serviço ainda não disponível nesta versão.";
+
+}  // namespace
+
+TRetornoTef PagamentoIndisponivel(const TOrdemTef&) {
+    TRetornoTef retorno;
+    retorno.Status = false;
+    retorno.Mensagem = kIndisponivel;
+    return retorno;
+}
+
+TRetorno ImpressaoIndisponivel(const std::string&, const std::string&, Preview) {
+    return TRetorno{"ERRO", kIndisponivel};
+}
+
+}  // namespace rest

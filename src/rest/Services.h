@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/TOrdemTef.h"
+#include "core/TRetorno.h"
+#include "core/TRetornoTef.h"
+
+namespace rest {
+
+// Whether a label is only shown on screen instead of going to the printer.
+enum class Preview { No, Yes };
+
+// Stand-ins for services this version does not have yet: they refuse every request with
+// "Serviço ainda não disponível nesta versão.".
+TRetornoTef PagamentoIndisponivel(const TOrdemTef& ordem);
+TRetorno ImpressaoIndisponivel(const std::string& linha1, const std::string& linha2,
+                               Preview preview);
+
+// The payment and label services the controllers call. The program fills them in at start-up
+// (src/app), so this library links neither of them; left as they are, they are the stand-ins.
+// Both are called on request threads, several at a time.
+struct Services {
+    // Pays an order by card. Failures come back in the record (Status false, Mensagem).
+    std::function<TRetornoTef(const TOrdemTef& ordem)> Pagar = PagamentoIndisponivel;
+    // Prints a label of two lines. Failures come back in the record (Status "ERRO", Mensagem).
+    std::function<TRetorno(const std::string& linha1, const std::string& linha2, Preview preview)>
+        Imprimir = ImpressaoIndisponivel;
+};
+
+}  // namespace rest

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/TFuncoes.h"
+#include "platform/Paths.h"
+#include "support/EnvGuard.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class IniFileTest : public ::testing::Test {
+  protected:
+    support::TempDir dir_;
+    const std::string ini_ = dir_.File("CONFIG.ini");
+};
+
+TEST_F(IniFileTest, ReadingAMissingFileGivesEmptyAndCreatesNothing) {
+    EXPECT_EQ(TFuncoes::IniFileReadString(ini_, "IMPRESSORA", "NOME"), "");
+    EXPECT_FALSE(fs::exists(ini_));
+}
+
+TEST_F(IniFileTest, WritingCreatesFileSectionAndKey) {
+    TFuncoes::IniFileWriteString(ini_, "IMPRESSORA", "NOME", "Zebra ZD220");
+    EXPECT_EQ(support::ReadFile(ini_), "[IMPRESSORA]\r\nNOME=Zebra ZD220\r\n");
+    TFuncoes::IniFileWriteString(ini_, "IMPRESSORA", "LARGURA", "80");
+    EXPECT_EQ(support::ReadFile(ini_), "[IMPRESSORA]\r\nNOME=Zebra ZD220\r\nLARGURA=80\r\n");
+    EXPECT_EQ(TFuncoes::IniFileReadString(ini_, "IMPRESSORA", "LARGURA"), "80");
+}
+
+TEST_F(IniFileTest, ReadsAHandWrittenWindows1252File) {
+    support::WriteFile(ini_,
+                       "; preparado na instala\xE7\xE3o\r\n"
+                       "[TEF]\r\n"
+                       "PATH = C:\\TEF_DIAL\r\n"
+                       "PATH_GP=C:\\TEF_DIAL\\Gerenciador Padr\xE3o.exe\r\n"
+                       "\r\n"
+                       "[POS_PRINTER]\r\n"
+                       "PORTA=\"COM1\"\r\n"
+                       "COLUNAS=48\r\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"TEF", "PATH", "C:\\TEF_DIAL"},
+        {"tef", "path_gp", "C:\\TEF_DIAL\\Gerenciador Padrão.exe"},  // names in any case
+        {"Pos_Printer", "Porta", "COM1"},                            // quotes dropped
+        {"POS_PRINTER", "COLUNAS", "48"},
+        {"POS_PRINTER", "LINHAS_CUPONS", ""},  // missing key
+        {"IMPRESSORA", "NOME", ""},            // missing section
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TFuncoes::IniFileReadString(ini_, c.section, c.key), c.value)
+            << c.section << "/" << c.key;
+    }
+}
+
+TEST_F(IniFileTest, WriteKeepsTheRestOfTheFileAndWritesWindows1252) {
+    support::WriteFile(ini_,
+                       "; coment\xE1rio do instalador\r\n"
+                       "[TEF]\r\n"
+                       "PATH=C:\\TEF_DIAL\r\n"
+                       "[impressora]\r\n"
+                       "nome=Antiga\r\n"
+                       "ALTURA=50\r\n");
+    TFuncoes::IniFileWriteString(ini_, "IMPRESSORA", "NOME", "Impressão térmica");
+    const std::string text = support::ReadFile(ini_);
+    for (const char* kept :
+         {"; coment\xE1rio do instalador\r\n", "[TEF]\r\nPATH=C:\\TEF_DIAL\r\n", "[impressora]\r\n",
+          "nome=Impress\xE3o t\xE9rmica\r\n", "ALTURA=50\r\n"}) {
+        EXPECT_NE(text.find(kept), std::string::npos) << kept << " in\n" << text;
+    }
+    EXPECT_EQ(text.find("Antiga"), std::string::npos);
+    EXPECT_EQ(text.find("[IMPRESSORA]"), std::string::npos);
+    EXPECT_EQ(TFuncoes::IniFileReadString(ini_, "Impressora", "Nome"), "Impressão térmica");
+}
+
+TEST_F(IniFileTest, LongValuesAreCutOnReading) {
+    const std::string value(3000, 'v');
+    TFuncoes::IniFileWriteString(ini_, "S", "K", value);
+    EXPECT_EQ(TFuncoes::IniFileReadString(ini_, "S", "K"), value.substr(0, 2047));
+}
+
+TEST_F(IniFileTest, WriteIntoAMissingFolderIsAnError) {
+    const std::string path = dir_.File("nao-existe/CONFIG.ini");
+    EXPECT_THROW(TFuncoes::IniFileWriteString(path, "IMPRESSORA", "NOME", "x"), EInOutError);
+    EXPECT_FALSE(fs::exists(dir_.File("nao-existe")));
+}
+
+// A line break in a name or value would add lines of its own to the file.
+TEST_F(IniFileTest, LineBreaksAreRefusedAndTheFileIsKept) {
+    support::WriteFile(ini_, "[S]\r\nK=1\r\n");
+    const char* bad[][3] = {{"S", "K", "2\r\nSENHA=x"}, {"S", "K\nX", "2"}, {"S\r\n[T]", "K", "2"}};
+    for (const auto& b : bad) {
+        EXPECT_THROW(TFuncoes::IniFileWriteString(ini_, b[0], b[1], b[2]), std::invalid_argument);
+    }
+    EXPECT_EQ(support::ReadFile(ini_), "[S]\r\nK=1\r\n");
+}
+
+// With TEMP unset the label settings sit beside the executable.
+TEST(ConfigIniBesideExecutableTest, TempUnset) {
+    support::EnvGuard temp("TEMP", std::nullopt);
+    const std::string path = platform::ConfigIniPath();
+    ASSERT_EQ(path, platform::ExecutableFolder() + "CONFIG.ini");
+    fs::remove(path);
+    TFuncoes::IniFileWriteString(path, "IMPRESSORA", "ALTURA", "40");
+    EXPECT_EQ(TFuncoes::IniFileReadString(platform::ConfigIniPath(), "IMPRESSORA", "ALTURA"), "40");
+    EXPECT_TRUE(fs::exists(path));
+    fs::remove(path);
+}
+
+}  // namespace

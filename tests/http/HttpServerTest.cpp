@@ -1,0 +1,563 @@
+#include "http/HttpServer.h"
+#include "http/HttpServerOptions.h"
+#include "http/WebModule.h"
+
+#include <gtest/gtest.h>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using namespace std::chrono_literals;
+
+using ClientResponse = http::response<http::string_body>;
+
+// Lets a test hold requests inside the web module and release them when it chooses.
+class Gate {
+  public:
+    void Enter() {
+        std::unique_lock lock(mutex_);
+        ++entered_;
+        changed_.notify_all();
+        // Bounded, so a broken server fails the test instead of hanging it.
+        changed_.wait_for(lock, 60s, [&] { return open_; });
+    }
+    // Counts an entry without waiting.
+    void Count() {
+        std::lock_guard lock(mutex_);
+        ++entered_;
+        changed_.notify_all();
+    }
+    void WaitEntered(int count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, 60s, [&] { return entered_ >= count; });
+        ASSERT_GE(entered_, count);
+    }
+    void Open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int entered_ = 0;
+    bool open_ = false;
+};
+
+// Echoes "METHOD target" and the body; "/size" answers the body's length, "/throw" fails and
+// "/hold" waits at the gate.
+class EchoModule : public web::WebModule {
+  public:
+    explicit EchoModule(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+
+    web::Response Handle(web::Request& req) override {
+        const std::string target(req.target());
+        if (target == "/throw") {
+            throw std::runtime_error("Falha ao gravar o registro");
+        }
+        if (target == "/hold") {
+            gate_->Enter();
+        }
+        if (target == "/big") {
+            gate_->Count();
+            web::Response res{http::status::ok, 11};
+            res.body().assign(1024 * 1024, 'b');
+            return res;
+        }
+        web::Response res{http::status::ok, 11};
+        res.set(http::field::content_type, "text/plain");
+        res.body() = target == "/size"
+                         ? std::to_string(req.body().size())
+                         : std::string(req.method_string()) + " " + target + "\n" + req.body();
+        return res;
+    }
+
+  private:
+    std::shared_ptr<Gate> gate_;
+};
+
+// A plain HTTP client over one connection.
+class Client {
+  public:
+    explicit Client(int port, const std::string& address = "127.0.0.1") : socket_(io_) {
+        socket_.connect({net::ip::make_address(address), static_cast<unsigned short>(port)});
+    }
+
+    void Send(const std::string& raw) { net::write(socket_, net::buffer(raw)); }
+
+    void Send(http::verb method, const std::string& target, const std::string& body = "") {
+        http::request<http::string_body> req{method, target, 11};
+        req.set(http::field::host, "localhost");
+        req.body() = body;
+        req.prepare_payload();
+        http::write(socket_, req);
+    }
+
+    ClientResponse Read() {
+        http::response_parser<http::string_body> parser;
+        parser.body_limit(boost::none);
+        http::read(socket_, buffer_, parser);
+        return parser.release();
+    }
+
+    // The answer to a HEAD request: a header without a body.
+    ClientResponse ReadHead() {
+        http::response_parser<http::string_body> parser;
+        parser.skip(true);
+        http::read(socket_, buffer_, parser);
+        return parser.release();
+    }
+
+    ClientResponse Get(const std::string& target) {
+        Send(http::verb::get, target);
+        return Read();
+    }
+
+    // True when the server has closed the connection (nothing more arrives).
+    bool ClosedByServer() {
+        char byte;
+        boost::system::error_code ec;
+        if (buffer_.size() > 0) {
+            return false;
+        }
+        socket_.read_some(net::buffer(&byte, 1), ec);
+        return ec == net::error::eof || ec == net::error::connection_reset;
+    }
+
+    void Close() {
+        boost::system::error_code ignored;
+        socket_.close(ignored);
+    }
+
+  private:
+    net::io_context io_;
+    tcp::socket socket_;
+    beast::flat_buffer buffer_;
+};
+
+bool MachineHasIpv6() {
+    net::io_context io;
+    tcp::acceptor acceptor(io);
+    boost::system::error_code ec;
+    acceptor.open(tcp::v6(), ec);
+    if (!ec) {
+        acceptor.bind({net::ip::address_v6::loopback(), 0}, ec);
+    }
+    return !ec;
+}
+
+class HttpServerTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        gate_->Open();
+        server_.reset();
+        // Every connection thread ends once its server has stopped and its request is done.
+        EXPECT_TRUE(ConnectionThreadsEnd());
+    }
+
+    static bool ConnectionThreadsEnd() {
+        for (int i = 0; i < 1000 && web::LiveConnectionThreads() > 0; ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        return web::LiveConnectionThreads() == 0;
+    }
+
+    // Starts the server on a free loopback port.
+    void Start(const web::HttpServerOptions& options = {}) { Start(Echo(), options); }
+    void Start(web::WebModuleFactory webModuleClass, const web::HttpServerOptions& options = {}) {
+        server_ = std::make_unique<web::HttpServer>(std::move(webModuleClass), options);
+        server_->SetDefaultPort(0);
+        server_->AddBinding("127.0.0.1");
+        server_->SetActive(true);
+    }
+
+    int Port() const { return server_->BoundPort(); }
+    web::WebModuleFactory Echo() const {
+        return [gate = gate_] { return std::make_unique<EchoModule>(gate); };
+    }
+
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+    std::unique_ptr<web::HttpServer> server_;
+};
+
+std::string Chunked(std::size_t chunks, std::size_t chunkSize, std::size_t lastChunk) {
+    std::string body;
+    const auto chunk = [&](std::size_t size) {
+        char head[32];
+        std::snprintf(head, sizeof head, "%zx\r\n", size);
+        body += head;
+        body.append(size, 'x');
+        body += "\r\n";
+    };
+    for (std::size_t i = 0; i < chunks; ++i) {
+        chunk(chunkSize);
+    }
+    if (lastChunk > 0) {
+        chunk(lastChunk);
+    }
+    return body + "0\r\n\r\n";
+}
+
+TEST_F(HttpServerTest, StartsStopsAndRestarts) {
+    web::HttpServer server(Echo());
+    EXPECT_EQ(server.DefaultPort(), 5201);
+    EXPECT_FALSE(server.Active());
+
+    Start();
+    EXPECT_TRUE(server_->Active());
+    const int first = Port();
+    ASSERT_GT(first, 0);
+    {
+        Client client(first);
+        const auto res = client.Get("/echo");
+        EXPECT_EQ(res.result(), http::status::ok);
+        EXPECT_EQ(res.body(), "GET /echo\n");
+        EXPECT_EQ(res.count(http::field::server), 0u);
+    }
+
+    server_->SetActive(false);
+    EXPECT_FALSE(server_->Active());
+    EXPECT_THROW(Client{first}, boost::system::system_error);
+
+    server_->SetActive(true);
+    EXPECT_TRUE(server_->Active());
+    Client again(Port());
+    EXPECT_EQ(again.Get("/again").body(), "GET /again\n");
+
+    // Destroying an active server stops it: its port is free again.
+    const int last = Port();
+    server_.reset();
+    net::io_context io;
+    tcp::acceptor acceptor(io,
+                           {net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(last)});
+    EXPECT_TRUE(acceptor.is_open());
+}
+
+struct PortTakenCase {
+    const char* name;
+    const char* takerAddress;  // where another socket already listens
+    const char* binding;       // empty: the wildcard start
+};
+
+void PrintTo(const PortTakenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PortTakenTest : public HttpServerTest, public ::testing::WithParamInterface<PortTakenCase> {};
+
+TEST_P(PortTakenTest, FailsWithTheReasonAndStaysInactive) {
+    net::io_context io;
+    tcp::acceptor taker(io, {net::ip::make_address(GetParam().takerAddress), 0});
+    const int port = taker.local_endpoint().port();
+
+    web::HttpServer server(Echo());
+    server.SetDefaultPort(port);
+    if (*GetParam().binding != '\0') {
+        server.AddBinding(GetParam().binding);
+    }
+    try {
+        server.SetActive(true);
+        FAIL() << "started on a port that is taken";
+    } catch (const web::EServerError& e) {
+        EXPECT_NE(std::string(e.what()).find(std::to_string(port)), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(server.Active());
+    EXPECT_EQ(server.BoundPort(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, PortTakenTest,
+                         ::testing::Values(PortTakenCase{"SameAddress", "127.0.0.1", "127.0.0.1"},
+                                           PortTakenCase{"Ipv4WildcardUnderWildcard", "0.0.0.0",
+                                                         ""},
+                                           PortTakenCase{"LoopbackUnderWildcard", "127.0.0.1", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpServerTest, RejectsAnAddressThatIsNotOne) {
+    web::HttpServer server(Echo());
+    server.SetDefaultPort(0);
+    server.AddBinding("not-an-address");
+    EXPECT_THROW(server.SetActive(true), web::EServerError);
+    EXPECT_FALSE(server.Active());
+    EXPECT_THROW(server.SetDefaultPort(70000), web::EServerError);
+}
+
+TEST_F(HttpServerTest, WildcardStartAnswersIpv4AndIpv6) {
+    server_ = std::make_unique<web::HttpServer>(Echo());
+    server_->SetDefaultPort(0);
+    server_->SetActive(true);
+
+    Client v4(Port(), "127.0.0.1");
+    EXPECT_EQ(v4.Get("/v4").body(), "GET /v4\n");
+    if (!MachineHasIpv6()) {
+        GTEST_SKIP() << "no IPv6 on this machine";
+    }
+    Client v6(Port(), "::1");
+    EXPECT_EQ(v6.Get("/v6").body(), "GET /v6\n");
+}
+
+TEST_F(HttpServerTest, KeepsTheConnectionForManyRequests) {
+    Start();
+    Client client(Port());
+    for (int i = 0; i < 5; ++i) {
+        const auto res = client.Get("/n" + std::to_string(i));
+        EXPECT_EQ(res.body(), "GET /n" + std::to_string(i) + "\n");
+        EXPECT_TRUE(res.keep_alive());
+    }
+}
+
+TEST_F(HttpServerTest, AnswersPipelinedRequestsInOrder) {
+    Start();
+    Client client(Port());
+    client.Send(
+        "GET /first HTTP/1.1\r\nHost: x\r\n\r\n"
+        "POST /second HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nbody"
+        "GET /third HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(client.Read().body(), "GET /first\n");
+    EXPECT_EQ(client.Read().body(), "POST /second\nbody");
+    const auto last = client.Read();
+    EXPECT_EQ(last.body(), "GET /third\n");
+    EXPECT_FALSE(last.keep_alive());
+    EXPECT_TRUE(client.ClosedByServer());
+}
+
+struct BodySizeCase {
+    const char* name;
+    std::string request;
+    http::status status;
+    std::string body;
+    bool closed;
+};
+
+void PrintTo(const BodySizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BodySizeTest : public HttpServerTest, public ::testing::WithParamInterface<BodySizeCase> {};
+
+TEST_P(BodySizeTest, RefusesBodiesOverTheLimit) {
+    Start();
+    Client client(Port());
+    client.Send(GetParam().request);
+    const auto res = client.Read();
+    EXPECT_EQ(res.result(), GetParam().status);
+    EXPECT_EQ(res.body(), GetParam().body);
+    if (GetParam().closed) {
+        EXPECT_TRUE(client.ClosedByServer());  // the rest of the body was never read
+    } else {
+        EXPECT_EQ(client.Get("/next").result(), http::status::ok);
+    }
+}
+
+const std::string kChunkedHeader =
+    "POST /size HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunksInLimit = web::kMaxRequestSize / kChunk;
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, BodySizeTest,
+    ::testing::Values(
+        // The declared size alone is refused: the body is never sent.
+        BodySizeCase{"DeclaredOneByteOver",
+                     "POST /size HTTP/1.1\r\nHost: x\r\nContent-Length: 5242881\r\n\r\n",
+                     http::status::payload_too_large,
+                     "Request size exceeded the max allowed size [5120 KiB] (1)", true},
+        BodySizeCase{"DeclaredExactly",
+                     "POST /size HTTP/1.1\r\nHost: x\r\nContent-Length: 5242880\r\n\r\n" +
+                         std::string(web::kMaxRequestSize, 'x'),
+                     http::status::ok, "5242880", false},
+        BodySizeCase{"ChunkedOneByteOver", kChunkedHeader + Chunked(kChunksInLimit, kChunk, 1),
+                     http::status::payload_too_large,
+                     "Request size exceeded the max allowed size [5120 KiB] (2)", true},
+        BodySizeCase{"ChunkedExactly", kChunkedHeader + Chunked(kChunksInLimit, kChunk, 0),
+                     http::status::ok, "5242880", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpServerTest, AnswersHeadWithTheHeaderOnly) {
+    Start();
+    Client client(Port());
+    client.Send(http::verb::head, "/echo");
+    const auto head = client.ReadHead();
+    EXPECT_EQ(head.result(), http::status::ok);
+    EXPECT_EQ(head[http::field::content_length],
+              std::to_string(std::string("HEAD /echo\n").size()));
+    // No body bytes followed the header: the next answer on the connection is intact.
+    EXPECT_EQ(client.Get("/after").body(), "GET /after\n");
+}
+
+TEST_F(HttpServerTest, AnswersContinueBeforeReadingTheBody) {
+    Start();
+    Client client(Port());
+    client.Send(
+        "POST /size HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\nExpect: 100-continue\r\n\r\n");
+    EXPECT_EQ(client.Read().result(), http::status::continue_);
+    client.Send("abc");
+    EXPECT_EQ(client.Read().body(), "3");
+}
+
+TEST_F(HttpServerTest, AnErrorInTheModuleIsA500WithItsMessage) {
+    Start();
+    Client client(Port());
+    const auto res = client.Get("/throw");
+    EXPECT_EQ(res.result(), http::status::internal_server_error);
+    EXPECT_EQ(res.body(), "Falha ao gravar o registro");
+    // The same connection and the server go on serving.
+    EXPECT_EQ(client.Get("/after").body(), "GET /after\n");
+}
+
+TEST_F(HttpServerTest, NoWebModuleClassIsA500) {
+    Start(web::WebModuleFactory{});
+    Client client(Port());
+    EXPECT_EQ(client.Get("/").result(), http::status::internal_server_error);
+}
+
+struct MalformedCase {
+    const char* name;
+    std::string request;
+    http::status status;
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MalformedTest : public HttpServerTest, public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(MalformedTest, AnswersAnErrorAndCloses) {
+    Start();
+    Client client(Port());
+    client.Send(GetParam().request);
+    EXPECT_EQ(client.Read().result(), GetParam().status);
+    EXPECT_TRUE(client.ClosedByServer());
+    Client next(Port());
+    EXPECT_EQ(next.Get("/next").result(), http::status::ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, MalformedTest,
+    ::testing::Values(
+        MalformedCase{"NotHttp", "this is not http\r\n\r\n", http::status::bad_request},
+        MalformedCase{"HeaderWithoutColon", "GET / HTTP/1.1\r\nHost x\r\n\r\n",
+                      http::status::bad_request},
+        MalformedCase{"ContentLengthNotANumber",
+                      "POST / HTTP/1.1\r\nHost: x\r\nContent-Length: abc\r\n\r\n",
+                      http::status::bad_request},
+        MalformedCase{"TwoContentLengths",
+                      "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+                      http::status::bad_request},
+        MalformedCase{"BadChunk",
+                      "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n",
+                      http::status::bad_request},
+        MalformedCase{"HugeHeader",
+                      "GET / HTTP/1.1\r\nX-Big: " + std::string(70 * 1024, 'a') + "\r\n\r\n",
+                      http::status::request_header_fields_too_large}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpServerTest, AClientThatLeavesMidRequestCostsNothing) {
+    Start();
+    Client steady(Port());
+    const std::vector<std::string> halves = {
+        "GET /half-header HTTP/1.1\r\nHost:",
+        "POST /half-body HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nonly a part",
+        "POST /half-chunk HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc",
+    };
+    for (const auto& half : halves) {
+        Client leaving(Port());
+        leaving.Send(half);
+        leaving.Close();
+        EXPECT_EQ(steady.Get("/steady").body(), "GET /steady\n");
+    }
+}
+
+TEST_F(HttpServerTest, ClosesAConnectionThatStaysSilent) {
+    web::HttpServerOptions options;
+    options.readTimeout = 100ms;
+    Start(options);
+    Client idle(Port());
+    EXPECT_TRUE(idle.ClosedByServer());
+    Client halfway(Port());
+    halfway.Send("GET / HTTP/1.1\r\n");
+    EXPECT_TRUE(halfway.ClosedByServer());
+}
+
+TEST_F(HttpServerTest, AHeldRequestDelaysNoOtherRequest) {
+    Start();
+    Client held(Port());
+    held.Send(http::verb::get, "/hold");
+    gate_->WaitEntered(1);
+
+    Client other(Port());
+    EXPECT_EQ(other.Get("/other").body(), "GET /other\n");
+
+    gate_->Open();
+    EXPECT_EQ(held.Read().body(), "GET /hold\n");
+}
+
+TEST_F(HttpServerTest, StopsPromptlyWhileARequestIsHeld) {
+    Start();
+    Client held(Port());
+    held.Send(http::verb::get, "/hold");
+    gate_->WaitEntered(1);
+
+    server_->SetActive(false);  // returns although the request is still in the module
+    EXPECT_FALSE(server_->Active());
+    EXPECT_TRUE(held.ClosedByServer());
+
+    server_->SetActive(true);
+    Client after(Port());
+    EXPECT_EQ(after.Get("/after").body(), "GET /after\n");
+    // TearDown releases the held request and waits for its thread to end.
+}
+
+TEST_F(HttpServerTest, StopsPromptlyWhileAClientDoesNotRead) {
+    Start();
+    Client reader(Port());
+    std::string requests;
+    for (int i = 0; i < 32; ++i) {
+        requests += "GET /big HTTP/1.1\r\nHost: x\r\n\r\n";
+    }
+    reader.Send(requests);  // and never reads the 32 MiB of answers
+    gate_->WaitEntered(3);
+
+    server_->SetActive(false);  // returns although the connection thread is stuck writing
+    EXPECT_FALSE(server_->Active());
+    EXPECT_TRUE(ConnectionThreadsEnd());  // while the client is still connected
+}
+
+TEST_F(HttpServerTest, RefusesRequestsBeyondTheLimit) {
+    web::HttpServerOptions options;
+    options.maxRequestsInProgress = 1;
+    Start(options);
+    Client held(Port());
+    held.Send(http::verb::get, "/hold");
+    gate_->WaitEntered(1);
+
+    Client refused(Port());
+    const auto res = refused.Get("/more");
+    EXPECT_EQ(res.result(), http::status::service_unavailable);
+    EXPECT_FALSE(res.body().empty());
+
+    gate_->Open();
+    EXPECT_EQ(held.Read().body(), "GET /hold\n");
+    EXPECT_EQ(refused.Get("/more").result(), http::status::ok);
+}
+
+}  // namespace
