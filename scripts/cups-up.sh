@@ -2,7 +2,7 @@
 # Starts the local CUPS scheduler when it is not running and makes sure the PDF queue
 # "Talvane_PDF" exists, so the printer list of the settings window has an entry and labels
 # can be printed without a real printer (the pages land as PDF files in ~/PDF or
-# /var/spool/cups-pdf). Idempotent and quiet.
+# /var/spool/cups-pdf), and the raw queues of the receipt printer tests. Idempotent and quiet.
 set -euo pipefail
 
 QUEUE=Talvane_PDF
@@ -34,3 +34,24 @@ if ! lpstat -p "$QUEUE" >/dev/null 2>&1; then
     exit 1
   fi
 fi
+
+# Raw queues of the receipt printer tests, on a backend that writes each job to a file
+# named after the job's title: "Talvane_POS" takes jobs, "Talvane_POS_Recusa" refuses them.
+CAPTURE_DIR=/var/spool/talvane-capture
+BACKEND=/usr/lib/cups/backend/talvane-capture
+SRC_BACKEND="$(dirname "$0")/cups/talvane-capture"
+if ! cmp -s "$SRC_BACKEND" "$BACKEND"; then
+  install -m 0755 "$SRC_BACKEND" "$BACKEND"
+fi
+if [[ ! -d "$CAPTURE_DIR" ]]; then
+  install -d -m 0755 -o lp -g lp "$CAPTURE_DIR"
+fi
+for queue in Talvane_POS Talvane_POS_Recusa; do
+  if ! lpstat -p "$queue" >/dev/null 2>&1; then
+    if ! out=$(lpadmin -p "$queue" -E -v "talvane-capture:$CAPTURE_DIR" -D "Talvane receipt printer tests" 2>&1); then
+      echo "$out" >&2
+      exit 1
+    fi
+  fi
+done
+cupsreject -r "fila de teste que recusa trabalhos" Talvane_POS_Recusa

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,6 +53,16 @@ inline std::string ToHex(std::string_view bytes) {
         out += buffer;
     }
     return out;
+}
+
+// The message of the error `acao` raises, or "(nada)" when it raises none.
+inline std::string Mensagem(const std::function<void()>& acao) {
+    try {
+        acao();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(nada)";
 }
 
 }  // namespace testbytes

@@ -1,0 +1,565 @@
+#include "posprinter/TPdvDevice.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/DateTimeFormat.h"
+#include "posprinter/TPdvDeviceHook.h"
+#include "posprinter/TPdvDeviceLPT.h"
+#include "posprinter/TPdvDeviceNo.h"
+#include "posprinter/TPdvDeviceRaw.h"
+#include "posprinter/TPdvDeviceSerial.h"
+#include "posprinter/TPdvDeviceTCP.h"
+#include "posprinter/TPdvTag.h"
+
+namespace {
+
+std::string Maiusculas(std::string_view texto) {
+    std::string out(texto);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
+bool ComecaCom(std::string_view texto, std::string_view prefixo) {
+    return texto.substr(0, prefixo.size()) == prefixo;
+}
+
+bool TerminaCom(std::string_view texto, std::string_view sufixo) {
+    return texto.size() >= sufixo.size() && texto.substr(texto.size() - sufixo.size()) == sufixo;
+}
+
+}  // namespace
+
+TPdvDevice::TPdvDevice()
+    : FNulo(std::make_unique<TPdvDeviceClass>(this)),
+      FSerial(std::make_unique<TPdvDeviceSerial>(this)),
+      FTCP(std::make_unique<TPdvDeviceTCP>(this)),
+      FLPT(std::make_unique<TPdvDeviceLPT>(this)),
+      FRaw(std::make_unique<TPdvDeviceRaw>(this)),
+      FHook(std::make_unique<TPdvDeviceHook>(this)),
+      FUSB(std::make_unique<TPdvDeviceWinUSB>(this)),
+      FBlueTooth(std::make_unique<TPdvDeviceBlueTooth>(this)),
+      FDispositivo(FNulo.get()) {}
+
+TPdvDevice::~TPdvDevice() {
+    try {
+        Desativar();
+    } catch (...) {
+    }
+}
+
+template <class Acao>
+auto TPdvDevice::Registrar(Acao&& acao) -> decltype(acao()) {
+    try {
+        return acao();
+    } catch (const std::exception& e) {
+        GravarLog(posprinter::NomeDaClasse(e) + ": " + e.what());
+        throw;
+    }
+}
+
+TPdvDeviceType TPdvDevice::DeduzirTipoPorta(const std::string& porta) {
+    const std::string p = Maiusculas(porta);
+    using T = TPdvDeviceType;
+    if (porta == "*") {
+        return T::dtRawPrinter;
+    }
+    if (ComecaCom(p, "NULL")) {
+        return T::dtNenhum;
+    }
+    if (ComecaCom(p, "TCP:")) {
+        return T::dtTCP;
+    }
+    if (ComecaCom(p, "RAW:")) {
+        return T::dtRawPrinter;
+    }
+    if (ComecaCom(p, "BTH:")) {
+        return T::dtBlueTooth;
+    }
+    if (TerminaCom(p, ".TXT") || ComecaCom(p, "FILE:")) {
+        return T::dtFile;
+    }
+    if (ComecaCom(p, "LPT") || ComecaCom(porta, "/dev/lp")) {
+        return T::dtParallel;
+    }
+    if (ComecaCom(p, "COM") || ComecaCom(porta, "\\\\.\\") || ComecaCom(porta, "/dev/tty") ||
+        ComecaCom(porta, "/dev/pts/") || ComecaCom(porta, "/dev/serial/")) {
+        return T::dtSerial;
+    }
+    if (ComecaCom(p, "DLL")) {
+        return T::dtHook;
+    }
+    if (ComecaCom(p, "USB") || posprinter::LowerAscii(porta.substr(0, 7)) == "\\\\?\\usb" ||
+        ComecaCom(porta, "/dev/usb/")) {
+        return T::dtUSB;
+    }
+    if (!porta.empty()) {
+        const std::string procurado = posprinter::LowerAscii(porta);
+        for (const auto& impressora : TPdvDeviceRaw::Impressoras()) {
+            if (posprinter::LowerAscii(impressora) == procurado) {
+                return T::dtRawPrinter;
+            }
+        }
+    }
+    if (porta.find('\\') != std::string::npos || porta.find('/') != std::string::npos) {
+        return T::dtFile;
+    }
+    return T::dtNenhum;
+}
+
+void TPdvDevice::SetPorta(const std::string& porta) {
+    if (porta == FPorta) {
+        return;
+    }
+    GravarLog("SetPorta(" + porta + ")");
+    Registrar([&] {
+        if (FAtivo) {
+            throw EPdvDeviceException("Não é possível mudar a Porta com o Dispositivo Ativo");
+        }
+    });
+    std::string valor(posprinter::TrimBytes(porta));
+    const std::string maiusculas = Maiusculas(valor);
+    if (ComecaCom(maiusculas, "LPT") || ComecaCom(maiusculas, "COM")) {
+        valor = maiusculas;
+    }
+    FPorta = valor;
+    FDispositivosUSB.clear();
+    FDeviceType = DeduzirTipoPorta(FPorta);
+    SelecionarDispositivo();
+}
+
+void TPdvDevice::SetDeviceType(TPdvDeviceType tipo) {
+    Registrar([&] {
+        const TPdvDeviceType deduzido = DeduzirTipoPorta(FPorta);
+        const auto arquivoOuSerial = [](TPdvDeviceType t) {
+            return t == TPdvDeviceType::dtFile || t == TPdvDeviceType::dtSerial;
+        };
+        bool confere = true;
+        if (tipo >= TPdvDeviceType::dtTCP) {
+            confere = deduzido == tipo;
+        } else if (arquivoOuSerial(tipo)) {
+            confere = arquivoOuSerial(deduzido);
+        }
+        if (!confere) {
+            throw EPdvDeviceException(
+                "Tipo de dispositivo informado não condiz com o valor da Porta");
+        }
+        if (FAtivo && tipo != FDeviceType) {
+            throw EPdvDeviceException("Não é possível mudar a Porta com o Dispositivo Ativo");
+        }
+    });
+    FDeviceType = tipo;
+    SelecionarDispositivo();
+}
+
+void TPdvDevice::SelecionarDispositivo() {
+    switch (FDeviceType) {
+        case TPdvDeviceType::dtFile:
+        case TPdvDeviceType::dtParallel:
+            FDispositivo = FLPT.get();
+            break;
+        case TPdvDeviceType::dtSerial:
+            FDispositivo = FSerial.get();
+            break;
+        case TPdvDeviceType::dtTCP:
+            FDispositivo = FTCP.get();
+            break;
+        case TPdvDeviceType::dtRawPrinter:
+            FDispositivo = FRaw.get();
+            break;
+        case TPdvDeviceType::dtHook:
+            FDispositivo = FHook.get();
+            break;
+        case TPdvDeviceType::dtUSB:
+            FDispositivo = FUSB.get();
+            break;
+        case TPdvDeviceType::dtBlueTooth:
+            FDispositivo = FBlueTooth.get();
+            break;
+        case TPdvDeviceType::dtNenhum:
+            FDispositivo = FNulo.get();
+            break;
+    }
+}
+
+void TPdvDevice::SetTimeOutMilissegundos(int value) {
+    FTimeOutMilissegundos = value;
+    FSerial->SetTimeOutMilissegundos(value);
+    FTCP->SetTimeOutMilissegundos(value);
+}
+
+int TPdvDevice::TimeOut() const {
+    return std::max(1, FTimeOutMilissegundos / 1000);
+}
+
+void TPdvDevice::SetTimeOut(int segundos) {
+    SetTimeOutMilissegundos(std::max(segundos, 1) * 1000);
+}
+
+std::string TPdvDevice::NomeDocumento() const {
+    return FNomeDocumento.empty() ? "TPdvDevice" : FNomeDocumento;
+}
+
+void TPdvDevice::SetNomeDocumento(std::string_view nome) {
+    FNomeDocumento = std::string(posprinter::TrimBytes(nome));
+}
+
+int TPdvDevice::Baud() const {
+    return FSerial->Baud();
+}
+void TPdvDevice::SetBaud(int value) {
+    Registrar([&] { FSerial->SetBaud(value); });
+}
+int TPdvDevice::Data() const {
+    return FSerial->Data();
+}
+void TPdvDevice::SetData(int value) {
+    Registrar([&] { FSerial->SetData(value); });
+}
+TPdvSerialParity TPdvDevice::Parity() const {
+    return FSerial->Parity();
+}
+void TPdvDevice::SetParity(TPdvSerialParity value) {
+    Registrar([&] { FSerial->SetParity(value); });
+}
+TPdvSerialStop TPdvDevice::Stop() const {
+    return FSerial->Stop();
+}
+void TPdvDevice::SetStop(TPdvSerialStop value) {
+    Registrar([&] { FSerial->SetStop(value); });
+}
+TPdvHandShake TPdvDevice::HandShake() const {
+    return FSerial->HandShake();
+}
+void TPdvDevice::SetHandShake(TPdvHandShake value) {
+    Registrar([&] { FSerial->SetHandShake(value); });
+}
+bool TPdvDevice::HardFlow() const {
+    return FSerial->HardFlow();
+}
+void TPdvDevice::SetHardFlow(bool value) {
+    FSerial->SetHardFlow(value);
+}
+bool TPdvDevice::SoftFlow() const {
+    return FSerial->SoftFlow();
+}
+void TPdvDevice::SetSoftFlow(bool value) {
+    FSerial->SetSoftFlow(value);
+}
+
+void TPdvDevice::SetMaxBandwidth(int value) {
+    FMaxBandwidth = std::max(value, 0);
+    FSerial->SetMaxSendBandwidth(FMaxBandwidth);
+    FTCP->SetMaxSendBandwidth(FMaxBandwidth);
+}
+
+void TPdvDevice::SetRaizSysfs(std::string raiz) {
+    FRaizSysfs = std::move(raiz);
+    FDispositivosUSB.clear();
+}
+
+void TPdvDevice::Ativar() {
+    if (FAtivo) {
+        return;
+    }
+    GravarLog(std::string("Ativar - Tipo: ") + posprinter::NomeTipo(FDeviceType) +
+              ", Porta: " + FPorta);
+    Registrar([&] {
+        if (FPorta.empty() ||
+            (FDeviceType == TPdvDeviceType::dtNenhum && !ComecaCom(Maiusculas(FPorta), "NULL"))) {
+            throw EPdvDeviceException("Porta não definida");
+        }
+        FDispositivo->Conectar(FPorta, FTimeOutMilissegundos);
+    });
+    FAtivo = true;
+}
+
+void TPdvDevice::Desativar() {
+    if (!FAtivo) {
+        return;
+    }
+    GravarLog("Desativar - Porta: " + FPorta);
+    try {
+        FDispositivo->Desconectar(true);
+    } catch (const std::exception& e) {
+        GravarLog(posprinter::NomeDaClasse(e) + ": " + e.what());
+    }
+    FAtivo = false;
+}
+
+void TPdvDevice::EnviaString(std::string_view bytes) {
+    GravarLog("EnviaString: ", bytes, true);
+    Registrar([&] { FDispositivo->EnviaString(bytes); });
+}
+
+void TPdvDevice::EnviaByte(unsigned char byte) {
+    const char c = static_cast<char>(byte);
+    GravarLog("EnviaByte: ", std::string_view(&c, 1), true);
+    Registrar([&] { FDispositivo->EnviaByte(byte); });
+}
+
+std::string TPdvDevice::LeString(int timeOutMilissegundos, int numBytes,
+                                 const std::string& terminador) {
+    const int timeout = timeOutMilissegundos < 1 ? FTimeOutMilissegundos : timeOutMilissegundos;
+    const std::string lido =
+        Registrar([&] { return FDispositivo->LeString(timeout, numBytes, terminador); });
+    GravarLog("LeString: ", lido, true);
+    return lido;
+}
+
+unsigned char TPdvDevice::LeByte(int timeOutMilissegundos) {
+    const int timeout = timeOutMilissegundos < 1 ? FTimeOutMilissegundos : timeOutMilissegundos;
+    const unsigned char lido = Registrar([&] { return FDispositivo->LeByte(timeout); });
+    const char c = static_cast<char>(lido);
+    GravarLog("LeByte: ", std::string_view(&c, 1), true);
+    return lido;
+}
+
+void TPdvDevice::Limpar() {
+    GravarLog("Limpar");
+    Registrar([&] { FDispositivo->Limpar(); });
+}
+
+int TPdvDevice::BytesParaLer() {
+    const int n = Registrar([&] { return FDispositivo->BytesParaLer(); });
+    GravarLog("BytesParaLer: " + std::to_string(n));
+    return n;
+}
+
+bool TPdvDevice::EmLinha(int segundos) {
+    const bool ok = Registrar([&] { return FDispositivo->EmLinha(std::max(segundos, 1) * 1000); });
+    GravarLog(std::string("EmLinha: ") + (ok ? "True" : "False"));
+    return ok;
+}
+
+std::string TPdvDevice::ParamsString() const {
+    std::string s;
+    if (Baud() != 9600) {
+        s += " BAUD=" + std::to_string(Baud());
+    }
+    if (Data() != 8) {
+        s += " DATA=" + std::to_string(Data());
+    }
+    static const char kParidade[] = {'N', 'O', 'E', 'M', 'S'};
+    if (Parity() != TPdvSerialParity::pNone) {
+        s += std::string(" PARITY=") + kParidade[static_cast<int>(Parity())];
+    }
+    if (Stop() == TPdvSerialStop::s1eMeio) {
+        s += " STOP=1,5";
+    } else if (Stop() == TPdvSerialStop::s2) {
+        s += " STOP=2";
+    }
+    if (HandShake() == TPdvHandShake::hsXON_XOFF) {
+        s += " HANDSHAKE=XON/XOFF";
+    } else if (HandShake() == TPdvHandShake::hsRTS_CTS) {
+        s += " HANDSHAKE=RTS/CTS";
+    } else if (HandShake() == TPdvHandShake::hsDTR_DSR) {
+        s += " HANDSHAKE=DTR/DSR";
+    }
+    if (HardFlow()) {
+        s += " HARDFLOW";
+    }
+    if (SoftFlow()) {
+        s += " SOFTFLOW";
+    }
+    if (FMaxBandwidth > 0) {
+        s += " MAXBANDWIDTH=" + std::to_string(FMaxBandwidth);
+    }
+    if (FSendBytesCount > 0) {
+        s += " SENDBYTESCOUNT=" + std::to_string(FSendBytesCount);
+    }
+    if (FSendBytesInterval > 0) {
+        s += " SENDBYTESINTERVAL=" + std::to_string(FSendBytesInterval);
+    }
+    return std::string(posprinter::TrimBytes(s));
+}
+
+void TPdvDevice::SetParamsString(std::string_view texto) {
+    FSerial->RestaurarPadroes();
+    SetMaxBandwidth(0);
+    FSendBytesCount = 0;
+    FSendBytesInterval = 0;
+    const std::string s = Maiusculas(posprinter::TrimBytes(texto));
+    // What follows the first occurrence of `chave`, without "=" and blanks, up to a blank.
+    const auto valor = [&](std::string_view chave, bool& achou) -> std::string {
+        const size_t pos = s.find(chave);
+        achou = pos != std::string::npos;
+        if (!achou) {
+            return {};
+        }
+        std::string_view resto =
+            posprinter::TrimBytes(std::string_view(s).substr(pos + chave.size()));
+        if (!resto.empty() && resto.front() == '=') {
+            resto = posprinter::TrimBytes(resto.substr(1));
+        }
+        return std::string(resto.substr(0, resto.find(' ')));
+    };
+    const auto numero = [](const std::string& v, int& out) {
+        if (v.empty() || v.size() > 9 || v.find_first_not_of("0123456789") != std::string::npos) {
+            return false;
+        }
+        out = std::stoi(v);
+        return true;
+    };
+    bool achou = false;
+    int n = 0;
+    if (const std::string v = valor("BAUD", achou); achou && numero(v, n)) {
+        SetBaud(n);
+    }
+    if (const std::string v = valor("PARITY", achou); achou && !v.empty()) {
+        const std::string_view letras = "NOEMS";
+        const size_t i = letras.find(v.front());
+        if (i != std::string_view::npos) {
+            FSerial->SetParity(static_cast<TPdvSerialParity>(i));
+        }
+    }
+    if (const std::string v = valor("DATA", achou); achou && numero(v, n)) {
+        SetData(n);
+    }
+    if (const std::string v = valor("STOP", achou); achou) {
+        if (v == "1") {
+            FSerial->SetStop(TPdvSerialStop::s1);
+        } else if (v == "1,5" || v == "1.5") {
+            FSerial->SetStop(TPdvSerialStop::s1eMeio);
+        } else if (v == "2") {
+            FSerial->SetStop(TPdvSerialStop::s2);
+        }
+    }
+    FSerial->SetHardFlow(s.find("HARDFLOW") != std::string::npos);
+    FSerial->SetSoftFlow(s.find("SOFTFLOW") != std::string::npos);
+    if (const std::string v = valor("HANDSHAKE", achou); achou) {
+        if (v == "XON/XOFF") {
+            FSerial->SetHandShake(TPdvHandShake::hsXON_XOFF);
+        } else if (v == "RTS/CTS") {
+            FSerial->SetHandShake(TPdvHandShake::hsRTS_CTS);
+        } else if (v == "DTR/DSR") {
+            FSerial->SetHandShake(TPdvHandShake::hsDTR_DSR);
+        }
+    }
+    if (const std::string v = valor("MAXBANDWIDTH", achou); achou && numero(v, n)) {
+        SetMaxBandwidth(n);
+    }
+    if (const std::string v = valor("SENDBYTESCOUNT", achou); achou && numero(v, n)) {
+        SetSendBytesCount(n);
+    }
+    if (const std::string v = valor("SENDBYTESINTERVAL", achou); achou && numero(v, n)) {
+        SetSendBytesInterval(n);
+    }
+}
+
+void TPdvDevice::AcharPortasSeriais(std::vector<std::string>& lista, int ultimaPorta) {
+    for (int n = 1; n <= ultimaPorta; ++n) {
+        const std::string caminho = "/dev/ttyS" + std::to_string(n - 1);
+        const int fd = ::open(caminho.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        const int erro = fd < 0 ? errno : 0;
+        termios tio{};
+        const bool responde = fd >= 0 && tcgetattr(fd, &tio) == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        // Missing ports, ports we may not open and ports without hardware behind them
+        // are left out.
+        if (responde || (fd < 0 && erro != ENOENT && erro != EACCES && erro != EIO &&
+                         erro != ENXIO && erro != ENODEV)) {
+            lista.push_back("COM" + std::to_string(n));
+        }
+    }
+    for (const auto& d : posprinter::DispositivosUSB(FRaizSysfs)) {
+        if (ComecaCom(d.Caminho, "/dev/tty")) {
+            lista.push_back(d.Caminho);
+        }
+    }
+}
+
+void TPdvDevice::AcharPortasRAW(std::vector<std::string>& lista) {
+    for (const auto& impressora : TPdvDeviceRaw::Impressoras()) {
+        lista.push_back("RAW:" + impressora);
+    }
+}
+
+void TPdvDevice::AcharPortasUSB(std::vector<std::string>& lista) {
+    for (const auto& d : posprinter::DispositivosUSB(FRaizSysfs)) {
+        if (ComecaCom(d.Caminho, "/dev/usb/")) {
+            lista.push_back(d.Caminho);
+        }
+    }
+}
+
+void TPdvDevice::AcharPortasBlueTooth(std::vector<std::string>& lista) {
+    std::vector<std::string> achadas;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/dev", ec), fim; !ec && it != fim;
+         it.increment(ec)) {
+        const std::string nome = it->path().filename().string();
+        if (ComecaCom(nome, "rfcomm")) {
+            achadas.push_back("BTH:/dev/" + nome);
+        }
+    }
+    std::sort(achadas.begin(), achadas.end());
+    lista.insert(lista.end(), achadas.begin(), achadas.end());
+}
+
+void TPdvDevice::AcharPortas(std::vector<std::string>& lista) {
+    AcharPortasUSB(lista);
+    AcharPortasSeriais(lista, 64);
+    AcharPortasRAW(lista);
+    AcharPortasBlueTooth(lista);
+}
+
+void TPdvDevice::DetectarTipoEProtocoloDispositivoUSB(int& tipo, int& protocolo) {
+    tipo = 0;
+    protocolo = 0;
+    if (FDeviceType != TPdvDeviceType::dtSerial && FDeviceType != TPdvDeviceType::dtUSB) {
+        return;
+    }
+    if (FDispositivosUSB.empty()) {
+        FDispositivosUSB = posprinter::DispositivosUSB(FRaizSysfs);
+    }
+    std::string caminho = FDeviceType == TPdvDeviceType::dtSerial
+                              ? TPdvDeviceSerial::CaminhoDispositivo(FPorta)
+                              : TPdvDeviceWinUSB::Caminho(FPorta, FRaizSysfs);
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(caminho, ec);
+    if (!ec) {
+        caminho = real.string();
+    }
+    for (const auto& d : FDispositivosUSB) {
+        if (d.Caminho != caminho) {
+            continue;
+        }
+        const posprinter::IdentificacaoUSB id =
+            posprinter::Identificar(TabelaUSB, d.Vendor, d.Produto);
+        tipo = id.Tipo;
+        protocolo = id.Protocolo;
+        // A USB port that turns out to be a serial adapter is used as the serial port it is.
+        if (FDeviceType == TPdvDeviceType::dtUSB && ComecaCom(d.Caminho, "/dev/tty") && !FAtivo) {
+            SetPorta(d.Caminho);
+        }
+        return;
+    }
+}
+
+void TPdvDevice::GravarLog(const std::string& texto, std::string_view dados, bool comDados) {
+    if (FArqLOG.empty()) {
+        return;
+    }
+    std::string linha = "-- " + platform::FormatDateTime("dd/mm hh:nn:ss:zzz") + " " + texto;
+    if (comDados) {
+        linha += posprinter::BytesLegiveis(dados);
+    }
+    linha += "\n";
+    if (FILE* f = std::fopen(FArqLOG.c_str(), "ab")) {
+        std::fwrite(linha.data(), 1, linha.size(), f);
+        std::fclose(f);
+    }
+}

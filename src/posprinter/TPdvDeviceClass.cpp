@@ -1,0 +1,39 @@
+#include "posprinter/TPdvDeviceClass.h"
+
+#include "posprinter/TPdvDevice.h"
+
+TPdvDeviceClass::TPdvDeviceClass(TPdvDevice* dono) : FDono(dono) {
+    if (dono == nullptr) {
+        throw EPdvDeviceException("Dono de TPdvDeviceClass deve ser TPdvDevice");
+    }
+}
+
+void TPdvDeviceClass::Conectar(const std::string& porta, int timeOutMilissegundos) {
+    FPorta = porta;
+    FDono->GravarLog(std::string(NomeClasse()) + ".Conectar(" + porta + ", " +
+                     std::to_string(timeOutMilissegundos) + ")");
+}
+
+void TPdvDeviceClass::Desconectar(bool ignorarErros) {
+    FDono->GravarLog(std::string(NomeClasse()) + ".Desconectar(" +
+                     (ignorarErros ? "True" : "False") + ")");
+}
+
+void TPdvDeviceClass::EnviaByte(unsigned char byte) {
+    const char c = static_cast<char>(byte);
+    EnviaString(std::string_view(&c, 1));
+}
+
+std::string TPdvDeviceClass::LeString(int, int, const std::string&) {
+    return {};
+}
+
+unsigned char TPdvDeviceClass::LeByte(int timeOutMilissegundos) {
+    const std::string lido = LeString(timeOutMilissegundos, 1, "");
+    return lido.empty() ? 0 : static_cast<unsigned char>(lido[0]);
+}
+
+void TPdvDeviceClass::Limpar() {
+    while (!LeString(100, 0, "").empty()) {
+    }
+}

@@ -1,0 +1,80 @@
+#include "posprinter/TPdvDeviceLPT.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "posprinter/ArquivoDispositivo.h"
+#include "posprinter/TPdvDevice.h"
+
+using posprinter::ModoAbertura;
+
+std::string TPdvDeviceLPT::Alvo(const std::string& porta) {
+    if (porta.size() >= 5) {
+        std::string prefixo = porta.substr(0, 5);
+        for (char& c : prefixo) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        if (prefixo == "FILE:") {
+            return porta.substr(5);
+        }
+    }
+    if (porta.size() > 3 && porta.rfind("LPT", 0) == 0 &&
+        porta.find_first_not_of("0123456789", 3) == std::string::npos && porta.size() < 8) {
+        const int n = std::stoi(porta.substr(3));
+        if (n >= 1) {
+            return "/dev/lp" + std::to_string(n - 1);
+        }
+    }
+    return porta;
+}
+
+bool TPdvDeviceLPT::EhArquivo() const {
+    return Dono().DeviceType() == TPdvDeviceType::dtFile;
+}
+
+void TPdvDeviceLPT::Conectar(const std::string& porta, int timeOutMilissegundos) {
+    TPdvDeviceClass::Conectar(porta, timeOutMilissegundos);
+    FAlvo = Alvo(porta);
+    Dono().GravarLog("TPdvDeviceLPT.Conectar - Alvo: " + FAlvo);
+    if (EhArquivo()) {
+        // Only a regular file is emptied by deleting it; a device node or anything else
+        // named by the port stays where it is.
+        struct stat st {};
+        if (::lstat(FAlvo.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            ::unlink(FAlvo.c_str());
+        }
+    }
+    int erro = 0;
+    posprinter::Descritor d = posprinter::Abrir(
+        FAlvo, EhArquivo() ? ModoAbertura::Arquivo : ModoAbertura::Dispositivo, true, erro);
+    if (!d.Aberto()) {
+        const char* tipo = EhArquivo() ? "EFCreateError" : "EFOpenError";
+        throw EPdvDeviceException(std::string(tipo) + ": Não foi possível abrir \"" + FAlvo +
+                                  "\": " + posprinter::TextoErro(erro));
+    }
+}
+
+void TPdvDeviceLPT::Desconectar(bool ignorarErros) {
+    TPdvDeviceClass::Desconectar(ignorarErros);
+}
+
+void TPdvDeviceLPT::EnviaString(std::string_view dados) {
+    int erro = 0;
+    posprinter::Descritor d = posprinter::Abrir(
+        FAlvo, EhArquivo() ? ModoAbertura::Arquivo : ModoAbertura::Dispositivo, true, erro);
+    if (!d.Aberto()) {
+        throw EPdvDeviceException(FAlvo + ": " + posprinter::TextoErro(erro));
+    }
+    const size_t pedaco =
+        Dono().SendBytesCount() > 0 ? static_cast<size_t>(Dono().SendBytesCount()) : dados.size();
+    for (size_t posicao = 0; posicao < dados.size(); posicao += pedaco) {
+        erro = posprinter::EscreverComPrazo(d.fd(), dados.substr(posicao, pedaco),
+                                            Dono().TimeOutMilissegundos());
+        if (erro != 0) {
+            throw EPdvDeviceException(FAlvo + ": " + posprinter::TextoErro(erro));
+        }
+        posprinter::Pausa(Dono().SendBytesInterval());
+    }
+}

@@ -1,0 +1,105 @@
+#include "posprinter/TPdvDeviceNo.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "posprinter/TPdvDevice.h"
+#include "posprinter/TPdvTag.h"
+#include "posprinter/UsbIdentificacao.h"
+
+void TPdvDeviceNo::Conectar(const std::string& porta, int timeOutMilissegundos) {
+    TPdvDeviceClass::Conectar(porta, timeOutMilissegundos);
+    FDescritor.Fechar();
+    FTimeOut = timeOutMilissegundos;
+    FCaminho = CaminhoDaPorta(porta);
+    int erro = 0;
+    FDescritor = posprinter::Abrir(FCaminho, posprinter::ModoAbertura::Dispositivo, false, erro);
+    if (!FDescritor.Aberto()) {
+        throw EPdvDeviceException("EFOpenError: Não foi possível abrir \"" + FCaminho +
+                                  "\": " + posprinter::TextoErro(erro));
+    }
+}
+
+void TPdvDeviceNo::Desconectar(bool ignorarErros) {
+    TPdvDeviceClass::Desconectar(ignorarErros);
+    FDescritor.Fechar();
+}
+
+void TPdvDeviceNo::EnviaString(std::string_view dados) {
+    if (!FDescritor.Aberto()) {
+        throw EPdvDeviceException(FCaminho + ": " + posprinter::TextoErro(EBADF));
+    }
+    const size_t pedaco =
+        Dono().SendBytesCount() > 0 ? static_cast<size_t>(Dono().SendBytesCount()) : dados.size();
+    for (size_t posicao = 0; posicao < dados.size(); posicao += pedaco) {
+        const int erro =
+            posprinter::EscreverComPrazo(FDescritor.fd(), dados.substr(posicao, pedaco), FTimeOut);
+        if (erro != 0) {
+            throw EPdvDeviceException(FCaminho + ": " + posprinter::TextoErro(erro));
+        }
+        posprinter::Pausa(Dono().SendBytesInterval());
+    }
+}
+
+std::string TPdvDeviceNo::LeString(int timeOutMilissegundos, int numBytes,
+                                   const std::string& terminador) {
+    if (!FDescritor.Aberto()) {
+        return {};
+    }
+    std::string lido;
+    const auto prazo =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeOutMilissegundos);
+    while (std::chrono::steady_clock::now() < prazo) {
+        const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
+            prazo - std::chrono::steady_clock::now());
+        const std::string pedaco =
+            posprinter::LerComPrazo(FDescritor.fd(), numBytes >= 1 ? numBytes - lido.size() : 4096,
+                                    static_cast<int>(resta.count()));
+        lido += pedaco;
+        if (numBytes >= 1 ? static_cast<int>(lido.size()) >= numBytes
+                          : (terminador.empty() ? !lido.empty()
+                                                : lido.find(terminador) != std::string::npos)) {
+            break;
+        }
+    }
+    if (numBytes < 1 && !terminador.empty()) {
+        lido = lido.substr(0, lido.find(terminador));
+    }
+    return lido;
+}
+
+std::string TPdvDeviceWinUSB::CaminhoDaPorta(const std::string& porta) const {
+    return Caminho(porta, Dono().RaizSysfs());
+}
+
+std::string TPdvDeviceWinUSB::Caminho(const std::string& porta, const std::string& raizSysfs) {
+    std::string resto = porta;
+    if (posprinter::LowerAscii(resto.substr(0, 3)) == "usb") {
+        resto.erase(0, 3);
+        if (!resto.empty() && resto.front() == ':') {
+            resto.erase(0, 1);
+        }
+    }
+    if (resto.empty()) {
+        const auto dispositivos = posprinter::DispositivosUSB(raizSysfs);
+        for (const auto& d : dispositivos) {
+            if (d.Caminho.rfind("/dev/usb/", 0) == 0) {
+                return d.Caminho;
+            }
+        }
+        return dispositivos.empty() ? "/dev/usb/lp0" : dispositivos.front().Caminho;
+    }
+    if (resto.front() != '/') {
+        return "/dev/usb/" + resto;
+    }
+    return resto;
+}
+
+std::string TPdvDeviceBlueTooth::CaminhoDaPorta(const std::string& porta) const {
+    std::string resto = porta.size() > 4 ? porta.substr(4) : std::string();
+    if (!resto.empty() && resto.front() != '/') {
+        return "/dev/" + resto;
+    }
+    return resto;
+}
