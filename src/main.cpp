@@ -11,6 +11,7 @@
 #include "platform/TerminationSignals.h"
 #include "rest/TMyWebModule.h"
 #include "store/ConnectionDefinition.h"
+#include "store/ConnectionDefinitions.h"
 
 #include <QSocketNotifier>
 #include <QStringList>
@@ -75,5 +76,7 @@ int main(int argc, char** argv) {
     impressoras.reset();
     frmPrincipal = nullptr;
     principal.reset();
+    // The server is down: the pooled database connections close before the program ends.
+    store::ConnectionDefinitions::Clear();
     return result;
 }

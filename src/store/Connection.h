@@ -14,12 +14,15 @@ class session;
 
 namespace store {
 
+class ConnectionPool;
+
 // One row of a result, every column as text: integers as decimal digits, nulls as "".
 using Row = std::vector<std::string>;
 
 // A connection to the database named by a connection definition (see ConnectionDefinitions).
-// It opens its server connection on first use and closes it when destroyed. Not for use by
-// two threads at once. Text goes in and comes out as UTF-8; with CharacterSet=WIN1252 it
+// On first use it takes an open server connection from the definition's pool, and gives it
+// back when closed or destroyed (or drops it, when the server connection was lost). Not for use
+// by two threads at once. Text goes in and comes out as UTF-8; with CharacterSet=WIN1252 it
 // travels as Windows-1252, where a character that page lacks becomes "?".
 // Every statement runs in a transaction of its own that is committed at once.
 // Errors are EFDDBEngineException with the database's message.
@@ -34,8 +37,10 @@ class Connection {
     bool Connected() const { return session_ != nullptr; }
 
     // Connects now (the statements below connect by themselves when needed). A server that
-    // cannot be reached fails within kConnectTimeout.
+    // cannot be reached fails within kConnectTimeout; with every pooled connection in use, the
+    // wait for one is bounded too (PoolOptions).
     void Open();
+    // Gives the server connection back to the pool.
     void Close();
 
     // Runs a statement that returns no rows; gives the number of rows it changed.
@@ -54,9 +59,11 @@ class Connection {
     void EndTransaction(bool commit);
 
     std::string connectionDefName_;
+    std::shared_ptr<ConnectionPool> pool_;  // where session_ goes back to
     std::unique_ptr<soci::session> session_;
     bool win1252_ = false;
-    // False once a commit or rollback failed: the server connection is gone.
+    // False once the server connection is known to be lost (a commit or rollback failed, or the
+    // server no longer answers after a failed statement): it is dropped, not given back.
     bool healthy_ = false;
 };
 

@@ -4,7 +4,9 @@
 #include <cctype>
 #include <map>
 #include <mutex>
-#include <shared_mutex>
+#include <utility>
+
+#include "store/ConnectionPool.h"
 
 namespace store {
 
@@ -18,8 +20,8 @@ bool SameKey(std::string_view a, std::string_view b) {
 }
 
 struct Registry {
-    std::shared_mutex mutex;
-    std::map<std::string, ConnectionDefinition> definitions;
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<ConnectionPool>> pools;
 };
 
 Registry& TheRegistry() {
@@ -40,26 +42,52 @@ std::string ConnectionDefinition::Param(std::string_view key) const {
 }
 
 void ConnectionDefinitions::Add(ConnectionDefinition definition) {
-    Registry& registry = TheRegistry();
-    std::unique_lock lock(registry.mutex);
     std::string name = definition.Name;
-    registry.definitions.insert_or_assign(std::move(name), std::move(definition));
+    auto pool = std::make_shared<ConnectionPool>(std::move(definition));
+    std::shared_ptr<ConnectionPool> replaced;
+    {
+        Registry& registry = TheRegistry();
+        std::lock_guard lock(registry.mutex);
+        std::shared_ptr<ConnectionPool>& entry = registry.pools[name];
+        replaced = std::exchange(entry, std::move(pool));
+    }
+    if (replaced) {
+        replaced->Shutdown();
+    }
 }
 
-std::optional<ConnectionDefinition> ConnectionDefinitions::Get(const std::string& name) {
+std::shared_ptr<ConnectionPool> ConnectionDefinitions::Pool(const std::string& name) {
     Registry& registry = TheRegistry();
-    std::shared_lock lock(registry.mutex);
-    const auto found = registry.definitions.find(name);
-    if (found == registry.definitions.end()) {
-        return std::nullopt;
-    }
-    return found->second;
+    std::lock_guard lock(registry.mutex);
+    const auto found = registry.pools.find(name);
+    return found == registry.pools.end() ? nullptr : found->second;
 }
 
 void ConnectionDefinitions::Remove(const std::string& name) {
-    Registry& registry = TheRegistry();
-    std::unique_lock lock(registry.mutex);
-    registry.definitions.erase(name);
+    std::shared_ptr<ConnectionPool> removed;
+    {
+        Registry& registry = TheRegistry();
+        std::lock_guard lock(registry.mutex);
+        const auto found = registry.pools.find(name);
+        if (found == registry.pools.end()) {
+            return;
+        }
+        removed = std::move(found->second);
+        registry.pools.erase(found);
+    }
+    removed->Shutdown();
+}
+
+void ConnectionDefinitions::Clear() {
+    std::map<std::string, std::shared_ptr<ConnectionPool>> removed;
+    {
+        Registry& registry = TheRegistry();
+        std::lock_guard lock(registry.mutex);
+        removed.swap(registry.pools);
+    }
+    for (auto& [name, pool] : removed) {
+        pool->Shutdown();
+    }
 }
 
 }  // namespace store

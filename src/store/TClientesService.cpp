@@ -39,32 +39,33 @@ std::unique_ptr<TCliente> ClienteFrom(store::Row& row, Columns columns) {
     return cliente;
 }
 
-}  // namespace
-
-std::string TClientesService::GetClientesSql() {
+// The statements, every value written as an SQL string literal.
+std::string GetClientesSql() {
     return "select registro, nome, cgc, ie from clifor order by nome";
 }
 
-std::string TClientesService::GetClienteSql(const std::string& ARegistro) {
+std::string GetClienteSql(const std::string& ARegistro) {
     return "select registro, nome, cgc, ie from clifor where registro = " +
            QuotedStr(Trimmed(ARegistro));
 }
 
-std::string TClientesService::PostSql(int registro, const TCliente& ACliente) {
+std::string PostSql(int registro, const TCliente& ACliente) {
     return "insert into clifor(registro, nome, cgc, ie) values(" +
            QuotedStr(std::to_string(registro)) + ", " + QuotedStr(ACliente.Nome) + ", " +
            QuotedStr(ACliente.Cgc) + ", " + QuotedStr(ACliente.Ie) + ")";
 }
 
-std::string TClientesService::UpdateSql(const TCliente& ACliente) {
+std::string UpdateSql(const TCliente& ACliente) {
     return "update clifor set nome=" + QuotedStr(ACliente.Nome) +
            ", cgc=" + QuotedStr(ACliente.Cgc) + ", ie=" + QuotedStr(ACliente.Ie) +
            " where registro=" + QuotedStr(ACliente.Registro);
 }
 
-std::string TClientesService::DeleteSql(const std::string& id) {
+std::string DeleteSql(const std::string& id) {
     return "delete from clifor where registro = " + QuotedStr(id);
 }
+
+}  // namespace
 
 std::vector<std::unique_ptr<TCliente>> TClientesService::GetClientes() {
     std::vector<std::unique_ptr<TCliente>> clientes;

@@ -30,11 +30,4 @@ class TClientesService : public TServiceBase {
     // Removes the client with number `id`. True when the statement ran, also when no row
     // matched; false on any error.
     static bool Delete(const std::string& id);
-
-    // The exact statements the operations above run.
-    static std::string GetClientesSql();
-    static std::string GetClienteSql(const std::string& ARegistro);
-    static std::string PostSql(int registro, const TCliente& ACliente);
-    static std::string UpdateSql(const TCliente& ACliente);
-    static std::string DeleteSql(const std::string& id);
 };

@@ -26,13 +26,10 @@ std::unique_ptr<store::Connection> TServiceBase::GetConnection() {
     return std::make_unique<store::Connection>(store::kConnectionDefName);
 }
 
-std::string TServiceBase::GetIdSql(const std::string& Tabela) {
-    return "select sequence_id from sp_get_sequence(" + store::QuotedStr(Tabela) + ",1)";
-}
-
 int TServiceBase::GetId(store::Connection& con, const std::string& Tabela) {
     try {
-        const std::optional<std::string> value = con.ExecSQLScalar(GetIdSql(Tabela));
+        const std::optional<std::string> value = con.ExecSQLScalar(
+            "select sequence_id from sp_get_sequence(" + store::QuotedStr(Tabela) + ",1)");
         if (!value) {
             return -1;
         }

@@ -12,8 +12,9 @@ class TServiceBase {
   public:
     TServiceBase() = delete;
 
-    // A new connection on the definition "CONEXAO_SERVIDOR_DMVC", not connected yet: it
-    // connects on first use and disconnects when destroyed. Never fails.
+    // A new connection on the definition "CONEXAO_SERVIDOR_DMVC", not connected yet: on first
+    // use it takes an open server connection from the definition's pool, and gives it back when
+    // destroyed. Never fails.
     static std::unique_ptr<store::Connection> GetConnection();
 
     // The next record number for table `Tabela` from the database procedure sp_get_sequence,
@@ -28,7 +29,4 @@ class TServiceBase {
     // Accented Latin letters of Latin-1 (À to ý) replaced by their base letter; every other
     // character, "Å", "Æ", "Ø", "ß" and "ÿ" among them, passes unchanged.
     static std::string RemoveAcentos(const std::string& Palavra);
-
-    // The query GetId runs.
-    static std::string GetIdSql(const std::string& Tabela);
 };

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "support/CaseName.h"
+#include "support/TcpRelay.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -56,26 +57,6 @@ int Connect(std::uint16_t port) {
         ::close(fd);
     }
     return -1;
-}
-
-// Copies bytes both ways between two connections until either side closes.
-void Pump(int a, int b) {
-    char buffer[16384];
-    pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
-    while (::poll(fds, 2, -1) > 0) {
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].revents == 0) {
-                continue;
-            }
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n <= 0 ||
-                ::send(fds[1 - i].fd, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) != n) {
-                ::close(a);
-                ::close(b);
-                return;
-            }
-        }
-    }
 }
 
 // Where the program runs. As root, where network namespaces may be made, this process moves into
@@ -130,7 +111,11 @@ class Network {
                     ::close(client);
                     continue;
                 }
-                std::thread(Pump, client, server).detach();
+                std::thread([client, server] {
+                    support::Pump(client, server);
+                    ::close(client);
+                    ::close(server);
+                }).detach();
             }
         }).detach();
     }

@@ -47,7 +47,8 @@ class WebModuleHttp : public testing::Test {
              "FB",
              {"DriverID=FB", "User_Name=sysdba", "Password=x", "Protocol=TCPIP",
               "CharacterSet=WIN1252", "Server=127.0.0.1", "Port=" + ClosedPort(),
-              "Database=/nowhere.fdb"}});
+              "Database=/nowhere.fdb"},
+             {}});
         server_ = new rest_test::WebModuleServer;
     }
     static void TearDownTestSuite() { delete server_; }

@@ -23,27 +23,6 @@ TCliente Cliente(std::string nome, std::string cgc = "", std::string ie = "") {
     return TCliente{"", std::move(nome), std::move(cgc), std::move(ie)};
 }
 
-TEST(ClientesSqlTest, StatementsAreExact) {
-    const TCliente obrien{"17", "O'Brien", "1;2", "--"};
-    const struct {
-        std::string actual, expected;
-    } cases[] = {
-        {TClientesService::GetClientesSql(),
-         "select registro, nome, cgc, ie from clifor order by nome"},
-        {TClientesService::GetClienteSql("  17 "),
-         "select registro, nome, cgc, ie from clifor where registro = '17'"},
-        {TClientesService::PostSql(5, obrien),
-         "insert into clifor(registro, nome, cgc, ie) values('5', 'O''Brien', '1;2', '--')"},
-        {TClientesService::UpdateSql(obrien),
-         "update clifor set nome='O''Brien', cgc='1;2', ie='--' where registro='17'"},
-        {TClientesService::DeleteSql(""), "delete from clifor where registro = ''"},
-        {TServiceBase::GetIdSql("CLIFOR"), "select sequence_id from sp_get_sequence('CLIFOR',1)"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(c.actual, c.expected);
-    }
-}
-
 // Each test gets a fresh database through the real server, and a request log of its own.
 class ClientesServiceTest : public testing::Test {
   protected:

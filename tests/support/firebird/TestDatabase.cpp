@@ -12,6 +12,7 @@
 
 #include "store/ConnectionDefinition.h"
 #include "store/ConnectionDefinitions.h"
+#include "store/ConnectionPool.h"
 
 namespace support {
 
@@ -55,20 +56,27 @@ TestDatabase::TestDatabase(Schema schema) {
 }
 
 TestDatabase::~TestDatabase() {
+    // The services' pooled connections to this database would keep it from being dropped.
+    const auto pool = store::ConnectionDefinitions::Pool(store::kConnectionDefName);
+    if (pool && pool->Definition().Param("Database") == path_) {
+        store::ConnectionDefinitions::Remove(store::kConnectionDefName);
+    }
     RunIsql("connect '" + std::string(kServer) + path_ + "'" + kLogin + ";\ndrop database;\n");
 }
 
-void TestDatabase::UseForServices() const {
-    DefineConnection("localhost", "3050", path_, "lanternfy");
+void TestDatabase::UseForServices(const store::PoolOptions& pool) const {
+    DefineConnection("localhost", "3050", path_, "lanternfy", pool);
 }
 
 void DefineConnection(const std::string& server, const std::string& port,
-                      const std::string& database, const std::string& password) {
+                      const std::string& database, const std::string& password,
+                      const store::PoolOptions& pool, const std::string& name) {
     store::ConnectionDefinitions::Add(
-        {store::kConnectionDefName,
+        {name,
          "FB",
          {"DriverID=FB", "User_Name=sysdba", "Password=" + password, "Protocol=TCPIP",
-          "CharacterSet=WIN1252", "Server=" + server, "Port=" + port, "Database=" + database}});
+          "CharacterSet=WIN1252", "Server=" + server, "Port=" + port, "Database=" + database},
+         pool});
 }
 
 std::string ClosedPort() {

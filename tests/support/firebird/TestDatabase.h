@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "store/ConnectionDefinitions.h"
+
 namespace support {
 
 enum class Schema { Full, Empty };
 
 // A throw-away database on the local Firebird server (port 3050, SYSDBA "lanternfy"), made
-// from db/schema.sql (or left without tables and procedures) and dropped at the end.
+// from db/schema.sql (or left without tables and procedures) and dropped at the end, after the
+// connections the services keep open to it are closed.
 class TestDatabase {
   public:
     explicit TestDatabase(Schema schema);
@@ -17,16 +20,20 @@ class TestDatabase {
 
     // Path of the database file on the server.
     const std::string& Path() const { return path_; }
-    // Registers "CONEXAO_SERVIDOR_DMVC" pointing at this database.
-    void UseForServices() const;
+    // Registers "CONEXAO_SERVIDOR_DMVC" pointing at this database, its connections pooled with
+    // `pool`.
+    void UseForServices(const store::PoolOptions& pool = {}) const;
 
   private:
     std::string path_;
 };
 
-// Registers "CONEXAO_SERVIDOR_DMVC" with the given server, port, database and password.
+// Registers the connection definition `name` ("CONEXAO_SERVIDOR_DMVC" unless told otherwise)
+// with the given server, port, database and password.
 void DefineConnection(const std::string& server, const std::string& port,
-                      const std::string& database, const std::string& password);
+                      const std::string& database, const std::string& password,
+                      const store::PoolOptions& pool = {},
+                      const std::string& name = "CONEXAO_SERVIDOR_DMVC");
 
 // A local TCP port that nothing listens on.
 std::string ClosedPort();
