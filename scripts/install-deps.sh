@@ -10,6 +10,7 @@ PACKAGES=(
   libsoci-dev firebird3.0-server firebird3.0-utils firebird-dev
   zlib1g-dev
   libcups2-dev cups cups-bsd cups-client printer-driver-cups-pdf
+  libqrencode-dev fonts-dejavu-core zbar-tools
   libsimpleini-dev libspdlog-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-format xvfb poppler-utils socat curl procps

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <sstream>
 
 #include "posprinter/EPosPrinterException.h"
 #include "posprinter/TPdvTag.h"
@@ -191,13 +190,15 @@ Raster RasterDoConteudo(std::string_view conteudo) {
     if (::stat(caminho.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         throw EPosPrinterException("Arquivo: " + caminho + " não encontrado");
     }
-    if (static_cast<size_t>(st.st_size) > kMaxArquivoImagem) {
+    // Read at most the limit, whatever size the file claims (files of /proc claim none).
+    std::ifstream in(caminho, std::ios::binary);
+    std::string arquivo(kMaxArquivoImagem + 1, '\0');
+    in.read(arquivo.data(), static_cast<std::streamsize>(arquivo.size()));
+    arquivo.resize(static_cast<size_t>(in.gcount()));
+    if (arquivo.size() > kMaxArquivoImagem) {
         throw EPosPrinterException("Imagem BMP grande demais: " + caminho);
     }
-    std::ifstream in(caminho, std::ios::binary);
-    std::ostringstream todo;
-    todo << in.rdbuf();
-    return RasterDeBmp(todo.str());
+    return RasterDeBmp(arquivo);
 }
 
 }  // namespace posprinter

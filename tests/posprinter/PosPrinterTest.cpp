@@ -394,6 +394,10 @@ TEST_F(PosPrinterTest, Pictures) {
               "Arquivo: /nao/existe.bmp não encontrado");
     EXPECT_EQ(Mensagem([&] { Imprimir("<bmp>" + dir.path().string() + "</bmp>"); }),
               "Arquivo: " + dir.path().string() + " não encontrado");
+    // A file larger than any receipt picture is refused before it is decoded.
+    support::WriteFile(dir.File("enorme.bmp"), "BM" + std::string(9 << 20, '\0'));
+    EXPECT_EQ(Mensagem([&] { Imprimir("<bmp>" + dir.File("enorme.bmp") + "</bmp>"); }),
+              "Imagem BMP grande demais: " + dir.File("enorme.bmp"));
     support::WriteFile(dir.File("texto.bmp"), "BM nada");
     EXPECT_EQ(Mensagem([&] { Imprimir("<bmp>" + dir.File("texto.bmp") + "</bmp>"); }),
               "Imagem BMP inválida: não é um arquivo BMP");

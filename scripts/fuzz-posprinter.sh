@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Fuzzes the receipt printer's tag processor and decoding (tests/posprinter/fuzz) with libFuzzer
+# under AddressSanitizer and UndefinedBehaviorSanitizer, for a bounded time.
+#
+#   scripts/fuzz-posprinter.sh [SECONDS]     (default 300)
+#
+# Installs clang for itself. Builds in build-fuzz/, keeps the corpus in build-fuzz/corpus and
+# writes any crashing input to build-fuzz/crash-*; exits non-zero when one was found.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SECONDS_TO_RUN=${1:-300}
+
+./scripts/install-deps.sh
+need=()
+for p in clang libclang-rt-14-dev; do
+  [[ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)" == "install ok installed" ]] || need+=("$p")
+done
+if ((${#need[@]} > 0)); then
+  SUDO=""
+  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi
+
+mkdir -p build-fuzz/corpus build-fuzz/obj
+# Seeds: tagged receipts in the shapes the printer gets.
+printf '\x00</zera></linha_dupla>\nABC\n</pular_linhas></corte>' >build-fuzz/corpus/seed-receipt
+printf '\x01<ce><n>TOTAL</n></ce><qrcode>ABC</qrcode><code128>123</code128>' >build-fuzz/corpus/seed-codes
+printf '\x05<bmp>0110000000\n1000000001</bmp><mp_pos>1,2</mp_pos><ignorar_tags><n></ignorar_tags>' \
+  >build-fuzz/corpus/seed-blocks
+
+FLAGS=(-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+  -Isrc -DBOOST_ASIO_NO_DEPRECATED)
+sources=(src/posprinter/*.cpp src/platform/CodePage.cpp src/platform/DateTimeFormat.cpp)
+objects=()
+for src in "${sources[@]}"; do
+  obj="build-fuzz/obj/$(echo "$src" | tr / _).o"
+  if [[ ! -f "$obj" || "$src" -nt "$obj" ]]; then
+    clang++ "${FLAGS[@]}" -c "$src" -o "$obj"
+  fi
+  objects+=("$obj")
+done
+clang++ "${FLAGS[@]}" -fsanitize=fuzzer tests/posprinter/fuzz/FuzzDecodificar.cpp "${objects[@]}" \
+  -lcups -lpthread -o build-fuzz/fuzz_decodificar
+
+echo "== fuzzing for ${SECONDS_TO_RUN}s"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+build-fuzz/fuzz_decodificar -max_total_time="$SECONDS_TO_RUN" -max_len=4096 -timeout=10 \
+  -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus
