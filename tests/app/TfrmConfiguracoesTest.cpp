@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPrinterInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -166,6 +166,17 @@ TEST_F(ConfiguracoesTest, ClosingTheSelectionWithoutAChoiceKeepsTheName) {
     EXPECT_EQ(Campo(janela, "edtImpressora"), QStringLiteral("Anterior"));
 }
 
+// The queues as CUPS itself lists them (lpstat), one name a line.
+QStringList FilasDoCups() {
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-e")});
+    EXPECT_TRUE(lpstat.waitForFinished(10000)) << "lpstat did not answer";
+    return QString::fromLocal8Bit(lpstat.readAllStandardOutput())
+        .split(QChar('\n'), Qt::SkipEmptyParts);
+}
+
+// The list holds the queues of the print system (scripts/cups-up.sh makes "Talvane_PDF"), in
+// its order.
 TEST(Impressoras, ListsThePrintersInTheSystemsOrder) {
     TfrmImpressoras janela;
     EXPECT_EQ(janela.windowTitle(), QStringLiteral("Impressoras"));
@@ -177,7 +188,8 @@ TEST(Impressoras, ListsThePrintersInTheSystemsOrder) {
     for (int i = 0; i < lista->count(); ++i) {
         nomes << lista->item(i)->text();
     }
-    EXPECT_EQ(nomes, QPrinterInfo::availablePrinterNames());
+    EXPECT_TRUE(nomes.contains(QStringLiteral("Talvane_PDF"))) << nomes.join(", ").toStdString();
+    EXPECT_EQ(nomes, FilasDoCups());
 }
 
 }  // namespace

@@ -18,7 +18,6 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -226,7 +225,7 @@ class Program {
     std::optional<int> status_;
 };
 
-// GET with user "user", password "852"; returns the status line, or "" when no answer came.
+// GET with user "user", password "852"; returns the whole answer, or "" when none came.
 std::string Get(const std::string& target) {
     const int fd = Connect(kProgramPort);
     if (fd < 0) {
@@ -249,7 +248,7 @@ std::string Get(const std::string& target) {
         }
     }
     ::close(fd);
-    return answer.substr(0, answer.find("\r\n"));
+    return answer;
 }
 
 struct CasoSinal {
@@ -272,12 +271,13 @@ TEST_P(TerminationTest, EndsTheProgramCleanlyAfterTheDatabaseWasReached) {
     ASSERT_TRUE(program.WaitForPort()) << "the program did not start serving:\n"
                                        << program.Output();
 
+    // The list comes as a JSON array only from the database; without it the answer is still
+    // 200, with "ERRO: " and the reason as the body.
     const std::string answer = Get("/api/clientes");
-    ASSERT_FALSE(answer.empty()) << "the program did not answer";
-    if (answer != "HTTP/1.1 200 OK") {
-        std::cerr << "note: the database was not reached (" << answer
-                  << "); the program was ended without its client library attached\n";
-    }
+    ASSERT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << "the program did not answer:\n"
+                                                           << answer;
+    const std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
+    ASSERT_TRUE(body.starts_with("[")) << "the database was not reached: " << body;
 
     ASSERT_EQ(::kill(program.Pid(), GetParam().signal), 0);
     ASSERT_TRUE(program.WaitForEnd()) << "still running " << kPatience.count() << " s after "
