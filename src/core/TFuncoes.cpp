@@ -1,24 +1,21 @@
-// SimpleIni works on bytes here (text is converted to and from Windows-1252 in this
-// file) and its template code is compiled here rather than taken from libsimpleini.
-#define SI_NO_CONVERSION
-#define SI_IMPLEMENTATION
 #include "core/TFuncoes.h"
 
-#include <SimpleIni.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <strings.h>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "core/IniText.h"
 #include "core/Md5.h"
 #include "platform/Autostart.h"
 #include "platform/CodePage.h"
@@ -81,49 +78,6 @@ bool ReadAll(int fd, std::string& out) {
         }
         out.append(buffer, static_cast<size_t>(n));
     }
-}
-
-// Every line end as CR LF, whatever mix the text had, and at most one empty line
-// in a row (SimpleIni puts two between sections).
-std::string WithCrLf(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            continue;
-        }
-        if (text[i] == '\n') {
-            if (out.size() >= 4 && out.compare(out.size() - 4, 4, "\r\n\r\n") == 0) {
-                continue;
-            }
-            out.push_back('\r');
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
-// The key as the file spells it when it is there already, so a write changes the
-// value and nothing else of the line.
-std::string StoredKeyName(const CSimpleIniA& ini, const std::string& section,
-                          const std::string& key) {
-    CSimpleIniA::TNamesDepend keys;
-    ini.GetAllKeys(section.c_str(), keys);
-    for (const auto& entry : keys) {
-        if (strcasecmp(entry.pItem, key.c_str()) == 0) {
-            return entry.pItem;
-        }
-    }
-    return key;
-}
-
-// A value in matching quotes loses them, as the private-profile functions do.
-std::string Unquoted(std::string value) {
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-        value.back() == value.front()) {
-        return value.substr(1, value.size() - 2);
-    }
-    return value;
 }
 
 void RejectLineBreaks(const std::string& text, const char* what) {
@@ -237,25 +191,22 @@ void TFuncoes::GravarLog(const std::string& S) {
 
 std::string TFuncoes::IniFileReadString(const std::string& Arquivo, const std::string& Secao,
                                         const std::string& Ident) {
+    // Files are only ever replaced whole (see IniFileWriteString), so a reader sees the old
+    // file or the new one and needs no lock.
     const FileDescriptor file(::open(Arquivo.c_str(), O_RDONLY | O_CLOEXEC));
     std::string content;
-    if (!file.valid() || !Lock(file.get(), LOCK_SH) || !ReadAll(file.get(), content)) {
+    if (!file.valid() || !ReadAll(file.get(), content)) {
         return "";
     }
-    CSimpleIniA ini(false, true, false);
-    if (ini.LoadData(content) < 0) {
+    std::optional<std::string> value =
+        core::IniValue(content, platform::Utf8ToCp1252(Secao), platform::Utf8ToCp1252(Ident));
+    if (!value) {
         return "";
     }
-    const char* value = ini.GetValue(platform::Utf8ToCp1252(Secao).c_str(),
-                                     platform::Utf8ToCp1252(Ident).c_str(), nullptr);
-    if (value == nullptr) {
-        return "";
+    if (value->size() > kMaxIniValue) {
+        value->resize(kMaxIniValue);
     }
-    std::string text = Unquoted(value);
-    if (text.size() > kMaxIniValue) {
-        text.resize(kMaxIniValue);
-    }
-    return platform::Cp1252ToUtf8(text);
+    return platform::Cp1252ToUtf8(*value);
 }
 
 void TFuncoes::IniFileWriteString(const std::string& Arquivo, const std::string& Secao,
@@ -265,33 +216,38 @@ void TFuncoes::IniFileWriteString(const std::string& Arquivo, const std::string&
     RejectLineBreaks(Ident, "Chave");
     RejectLineBreaks(Valor, "Valor");
 
+    // Writers take turns: this process's threads on the mutex, other processes on a lock of
+    // the folder (the file itself is replaced, so a lock on it would not hold).
     static std::mutex mutex;
     const std::lock_guard<std::mutex> guard(mutex);
-    const FileDescriptor file(::open(Arquivo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (!file.valid()) {
+    const std::string folder = std::filesystem::path(Arquivo).parent_path().string();
+    const FileDescriptor folderLock(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderLock.valid() || !Lock(folderLock.get(), LOCK_EX)) {
+        throw EInOutError(SystemError("Não foi possível abrir a pasta do arquivo", Arquivo, errno));
+    }
+
+    std::string content;
+    mode_t mode = 0644;
+    const FileDescriptor file(::open(Arquivo.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.valid()) {
+        struct stat info {};
+        if (::fstat(file.get(), &info) != 0 || !ReadAll(file.get(), content)) {
+            throw EInOutError(SystemError("Não foi possível ler o arquivo", Arquivo, errno));
+        }
+        mode = info.st_mode & 07777;
+    } else if (errno != ENOENT) {
         throw EInOutError(SystemError("Não foi possível abrir o arquivo", Arquivo, errno));
     }
-    std::string content;
-    if (!Lock(file.get(), LOCK_EX) || !ReadAll(file.get(), content)) {
-        throw EInOutError(SystemError("Não foi possível ler o arquivo", Arquivo, errno));
-    }
-    CSimpleIniA ini(false, true, false);
-    ini.SetSpaces(false);
-    if (ini.LoadData(content) < 0) {
-        throw EInOutError("Não foi possível ler o arquivo " + Arquivo);
-    }
-    const std::string section = platform::Utf8ToCp1252(Secao);
-    const std::string key = StoredKeyName(ini, section, platform::Utf8ToCp1252(Ident));
-    ini.SetValue(section.c_str(), key.c_str(), platform::Utf8ToCp1252(Valor).c_str(), nullptr,
-                 true);
-    std::string saved;
-    ini.Save(saved);
-    saved = WithCrLf(saved);
-    if (saved == content) {
+    const std::string changed =
+        core::WithIniValue(content, platform::Utf8ToCp1252(Secao), platform::Utf8ToCp1252(Ident),
+                           platform::Utf8ToCp1252(Valor));
+    if (file.valid() && changed == content) {
         return;
     }
-    if (::lseek(file.get(), 0, SEEK_SET) != 0 || !platform::WriteAll(file.get(), saved) ||
-        ::ftruncate(file.get(), static_cast<off_t>(saved.size())) != 0) {
+    // A new file in the same folder, then renamed over the old one: a crash at any moment leaves
+    // the old file or the new one, never a torn one.
+    if (!platform::ReplaceFile(Arquivo, changed, mode)) {
         throw EInOutError(SystemError("Não foi possível gravar no arquivo", Arquivo, errno));
     }
 }

@@ -1,11 +1,13 @@
 #include "platform/FileIo.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace platform {
 
@@ -29,10 +31,21 @@ bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode)
     if (fd < 0) {
         return false;
     }
-    const bool written = WriteAll(fd, content) && ::fchmod(fd, mode) == 0;
+    // On disk before the rename, so that after a crash the name holds the old content or the
+    // whole new one.
+    const bool written = WriteAll(fd, content) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
         ::unlink(temporary.c_str());
+        errno = error;
         return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
     return true;
 }

@@ -11,9 +11,10 @@ namespace platform {
 bool WriteAll(int fd, std::string_view data);
 
 // Replaces `path` with a file holding `content`: written to a fresh file in the
-// same folder and renamed over the old one, so readers see the old or the new
-// file, never half of one, and a symbolic link planted at `path` is replaced,
-// never followed. Returns false (and leaves `path` as it was) on any failure.
+// same folder, flushed to disk and renamed over the old one, so readers (and a
+// restart after a crash) see the old or the new file, never half of one, and a
+// symbolic link planted at `path` is replaced, never followed. Returns false
+// (errno set, `path` left as it was) on any failure.
 bool ReplaceFile(const std::string& path, std::string_view content, mode_t mode);
 
 }  // namespace platform

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "core/TFuncoes.h"
 #include "platform/Paths.h"
@@ -60,23 +63,33 @@ TEST_F(IniFileTest, ReadsAHandWrittenWindows1252File) {
 }
 
 TEST_F(IniFileTest, WriteKeepsTheRestOfTheFileAndWritesWindows1252) {
-    support::WriteFile(ini_,
-                       "; coment\xE1rio do instalador\r\n"
-                       "[TEF]\r\n"
-                       "PATH=C:\\TEF_DIAL\r\n"
-                       "[impressora]\r\n"
-                       "nome=Antiga\r\n"
-                       "ALTURA=50\r\n");
+    const std::string rest =
+        "; coment\xE1rio do instalador\r\n"
+        "[TEF]\r\n"
+        "PATH = C:\\TEF_DIAL\r\n"
+        "\r\n"
+        "[impressora]\r\n";
+    support::WriteFile(ini_, "\xEF\xBB\xBF" + rest + "nome=Antiga\r\nALTURA=50\r\nsem igual\r\n");
     TFuncoes::IniFileWriteString(ini_, "IMPRESSORA", "NOME", "Impressão térmica");
-    const std::string text = support::ReadFile(ini_);
-    for (const char* kept :
-         {"; coment\xE1rio do instalador\r\n", "[TEF]\r\nPATH=C:\\TEF_DIAL\r\n", "[impressora]\r\n",
-          "nome=Impress\xE3o t\xE9rmica\r\n", "ALTURA=50\r\n"}) {
-        EXPECT_NE(text.find(kept), std::string::npos) << kept << " in\n" << text;
-    }
-    EXPECT_EQ(text.find("Antiga"), std::string::npos);
-    EXPECT_EQ(text.find("[IMPRESSORA]"), std::string::npos);
+    EXPECT_EQ(support::ReadFile(ini_),
+              "\xEF\xBB\xBF" + rest + "nome=Impress\xE3o t\xE9rmica\r\nALTURA=50\r\nsem igual\r\n");
     EXPECT_EQ(TFuncoes::IniFileReadString(ini_, "Impressora", "Nome"), "Impressão térmica");
+}
+
+// The new text goes to a new file that takes the old one's name: whoever has the old file open
+// keeps reading all of it, and no half-written file ever carries the name.
+TEST_F(IniFileTest, WriteReplacesTheFileWhole) {
+    support::WriteFile(ini_, "[S]\r\nK=1\r\n");
+    fs::permissions(ini_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    std::ifstream old(ini_, std::ios::binary);
+    TFuncoes::IniFileWriteString(ini_, "S", "K", "2");
+
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "[S]\r\nK=1\r\n");
+    EXPECT_EQ(support::ReadFile(ini_), "[S]\r\nK=2\r\n");
+    EXPECT_EQ(fs::status(ini_).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1)
+        << "a temporary file was left behind";
 }
 
 TEST_F(IniFileTest, LongValuesAreCutOnReading) {
