@@ -138,7 +138,9 @@ std::string ShellQuote(const std::string& text) {
 
 // The restart script. Processes are matched on the executable file behind
 // /proc/<pid>/exe, never on a name, so nothing else that happens to share the
-// program's name is touched, and the script's own shell is skipped.
+// program's name is touched, and the script's own shell is skipped. A copy whose
+// executable was replaced on disk (an update) shows the path with " (deleted)"
+// appended, and is ended all the same: it still holds the port.
 std::string ResetScript(const std::string& executable) {
     std::string resolved = executable;
     if (char* real = ::realpath(executable.c_str(), nullptr)) {
@@ -157,7 +159,9 @@ std::string ResetScript(const std::string& executable) {
            "for entry in /proc/[0-9]*; do\n"
            "    pid=${entry#/proc/}\n"
            "    [ \"$pid\" = \"$$\" ] && continue\n"
-           "    if [ \"$(readlink \"$entry/exe\" 2>/dev/null)\" = \"$target\" ]; then\n"
+           "    running=$(readlink \"$entry/exe\" 2>/dev/null)\n"
+           "    if [ \"$running\" = \"$target\" ] || [ \"$running\" = \"$target (deleted)\" ]; "
+           "then\n"
            "        kill -KILL \"$pid\" 2>/dev/null\n"
            "    fi\n"
            "done\n"

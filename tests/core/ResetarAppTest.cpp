@@ -63,7 +63,13 @@ class ResetarAppTest : public ::testing::Test {
     const fs::path program_ = folder_ / "reset target";
 };
 
-TEST_F(ResetarAppTest, KillsTheRunningProgramAndStartsItAgainWithoutArguments) {
+enum class OnDisk { Same, Replaced };
+
+class ResetarAppRestartTest : public ResetarAppTest, public testing::WithParamInterface<OnDisk> {};
+
+// Also after the executable was replaced on disk while the program ran (an update): the running
+// copy still holds the port, so it must end all the same.
+TEST_P(ResetarAppRestartTest, KillsTheRunningProgramAndStartsItAgainWithoutArguments) {
     const pid_t first = ::fork();
     ASSERT_GE(first, 0);
     if (first == 0) {
@@ -71,6 +77,11 @@ TEST_F(ResetarAppTest, KillsTheRunningProgramAndStartsItAgainWithoutArguments) {
         ::_exit(127);
     }
     ASSERT_TRUE(WaitForStarts(1, 10s));
+    if (GetParam() == OnDisk::Replaced) {
+        const fs::path update = folder_ / "update";
+        fs::copy_file(RESET_TARGET_PATH, update);
+        fs::rename(update, program_);
+    }
 
     TFuncoes::ResetarApp("reset target", program_.string());
     EXPECT_TRUE(fs::exists(dir_.File("reset.sh")));
@@ -86,6 +97,12 @@ TEST_F(ResetarAppTest, KillsTheRunningProgramAndStartsItAgainWithoutArguments) {
     EXPECT_NE(starts[1].pid, first);
     EXPECT_EQ(starts[1].argc, 1);  // no " /MINIMIZED": the window shows
 }
+
+INSTANTIATE_TEST_SUITE_P(Executable, ResetarAppRestartTest,
+                         testing::Values(OnDisk::Same, OnDisk::Replaced),
+                         [](const testing::TestParamInfo<OnDisk>& info) {
+                             return info.param == OnDisk::Same ? "Same" : "ReplacedOnDisk";
+                         });
 
 TEST_F(ResetarAppTest, ScriptThatCannotBeWrittenIsAnError) {
     support::EnvGuard tmpdir("TMPDIR", dir_.File("nao-existe"));
