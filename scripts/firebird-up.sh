@@ -87,13 +87,50 @@ if ! grep -qF "$ALIAS = " "$conf"; then
 fi
 target=$(grep -F "$ALIAS = " "$conf" | tail -n 1 | sed 's/^[^=]*= *//')
 
-# 4. The database itself, created through the server so that it owns the file.
-if [[ ! -e "$target" ]]; then
-  {
+# 4. The database itself, created through the server so that it owns the file, with the whole
+# schema. A database left without its full schema (a load that failed half-way, or a file
+# created some other way) is made anew, unless its client table holds records: those are never
+# thrown away.
+sql() { # database statements... — runs them as SYSDBA, prints what isql prints
+  local db=$1
+  shift
+  printf '%s\n' "$@" | isql-fb -q -user SYSDBA -password "$PASSWORD" "localhost/$PORT:$db" 2>&1
+}
+schema_complete() {
+  sql "$ALIAS" "set list on;" \
+    "select (select count(*) from rdb\$relations where rdb\$relation_name in ('CLIFOR', 'SEQUENCE_COUNTERS'))" \
+    "     + (select count(*) from rdb\$procedures where rdb\$procedure_name = 'SP_GET_SEQUENCE')" \
+    "     + (select count(*) from rdb\$exceptions where rdb\$exception_name = 'SEQUENCE_BAD_ARGUMENT')" \
+    "     + (select count(*) from rdb\$indices where rdb\$index_name = 'IX_CLIFOR_NOME') as parts" \
+    "from rdb\$database;" | grep -qE '^PARTS +5$'
+}
+drop_database() {
+  sql "$ALIAS" "drop database;" >/dev/null || fail "could not drop the incomplete $ALIAS ($target)"
+}
+create_database() {
+  if ! {
     printf "create database 'localhost/%s:%s' user 'SYSDBA' password '%s' " \
       "$PORT" "$ALIAS" "$PASSWORD"
     printf "page_size 8192 default character set WIN1252;\n"
     cat "$ROOT/db/schema.sql"
-  } | isql-fb -q -bail >/dev/null || fail "could not create $ALIAS ($target) from db/schema.sql"
+  } | isql-fb -q -bail >/dev/null 2>&1; then
+    # Whatever the failed load left behind goes, so the next run starts clean.
+    [[ ! -e "$target" ]] || sql "$ALIAS" "drop database;" >/dev/null || true
+    fail "could not create $ALIAS ($target) from db/schema.sql"
+  fi
   echo "firebird-up: created $ALIAS ($target)"
+}
+
+if [[ -e "$target" ]] && ! schema_complete; then
+  rows=$(sql "$ALIAS" "set list on;" "select count(*) as client_rows from clifor;" |
+    sed -n 's/^CLIENT_ROWS *//p')
+  if [[ -n "$rows" && "$rows" != 0 ]]; then
+    fail "$ALIAS ($target) holds $rows client records but not the whole schema of" \
+      "db/schema.sql; complete it by hand"
+  fi
+  echo "firebird-up: $ALIAS ($target) lacks part of its schema; making it anew"
+  drop_database
+fi
+if [[ ! -e "$target" ]]; then
+  create_database
 fi
