@@ -3,17 +3,21 @@
 # Idempotent: when everything is present it does nothing (and asks no mirror).
 set -euo pipefail
 
+# What each group is for: building; the windows; HTTP and JSON; the client records store;
+# response compression; printers and the CUPS queues of the tests; the receipt preview (QR
+# codes, a font, a QR reader for its tests); the request log; tests and benchmarks; the format check (test.sh, with git), the screenshots (xvfb), the receipt
+# printer's serial tests (socat) and the README's examples (curl).
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libqt6svg6
   libboost1.81-dev libboost-json1.81-dev
   libsoci-dev firebird3.0-server firebird3.0-utils firebird-dev
   zlib1g-dev
-  libcups2-dev cups cups-bsd cups-client printer-driver-cups-pdf
+  libcups2-dev cups cups-client printer-driver-cups-pdf
   libqrencode-dev fonts-dejavu-core zbar-tools
-  libsimpleini-dev libspdlog-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang-format xvfb poppler-utils socat curl procps
+  libspdlog-dev
+  libgtest-dev libbenchmark-dev
+  clang-format git xvfb socat curl
 )
 
 missing=()

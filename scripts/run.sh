@@ -19,11 +19,6 @@ for up in scripts/firebird-up.sh scripts/cups-up.sh; do
   if [[ -x "$up" ]]; then "./$up"; fi
 done
 
-if [[ ! -x "$BIN/talvane" ]]; then
-  echo "run.sh: the build is done; this version has no program to start yet."
-  exit 0
-fi
-
 echo "Talvane: http://localhost:5201/api/  (user \"user\", password \"852\")"
 echo "Application log: $BIN/KORVEL_LOG.txt; request log: $BIN/logs/"
 exec "$BIN/talvane" "$@"
