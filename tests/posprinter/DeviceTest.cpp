@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "Bytes.h"
+#include "SysfsFalso.h"
 #include "posprinter/TPdvDeviceTCP.h"
 #include "support/CaseName.h"
 #include "support/TempDir.h"
@@ -308,32 +309,11 @@ TEST(TcpPortStringTest, HostAndPort) {
     EXPECT_EQ(host + " " + porta, "h 9100");
 }
 
-// A sysfs tree with one USB printer (lp0) and one USB serial adapter (ttyUSB0).
 class UsbIdentificationTest : public testing::Test {
   protected:
-    UsbIdentificationTest() {
-        namespace fs = std::filesystem;
-        const fs::path raiz = dir.path();
-        Dispositivo(raiz / "devices/usb1/1-1", "04b8", "0e03", "1-1:1.0", "usbmisc", "lp0");
-        Dispositivo(raiz / "devices/usb1/1-2", "1a86", "7523", "1-2:1.0", "tty", "ttyUSB0");
-        device.SetRaizSysfs(raiz.string());
-        device.TabelaUSB =
-            "[Vendors]\n04b8=Epson\n1a86=QinHeng\n\n[04b8]\n0e03=TM-T20;1;1\n\n"
-            "[1a86]\n7523=Etiquetas;2;0\n";
-    }
+    UsbIdentificationTest() { sysfs.Aplicar(device); }
 
-    void Dispositivo(const std::filesystem::path& usb, const char* vendor, const char* produto,
-                     const char* interface, const char* classe, const char* nome) {
-        namespace fs = std::filesystem;
-        fs::create_directories(usb / interface);
-        support::WriteFile(usb / "idVendor", std::string(vendor) + "\n");
-        support::WriteFile(usb / "idProduct", std::string(produto) + "\n");
-        fs::create_directories(dir.path() / "class" / classe / nome);
-        fs::create_directory_symlink(usb / interface,
-                                     dir.path() / "class" / classe / nome / "device");
-    }
-
-    support::TempDir dir;
+    testbytes::SysfsFalso sysfs;
     TPdvDevice device;
 };
 

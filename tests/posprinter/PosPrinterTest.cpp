@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "Bytes.h"
+#include "SysfsFalso.h"
 #include "support/CaseName.h"
 #include "support/TempDir.h"
 
@@ -433,6 +434,27 @@ TEST_F(PosPrinterTest, StatusCannotBeReadFromAFile) {
     EXPECT_EQ(Mensagem([&] { printer.Imprimir("x"); }),
               "Leitura de Informações não disponível na porta: dtFile");
     EXPECT_EQ(printer.LerInfoImpressora(), "Fabricante=Diebold");
+}
+
+TEST_F(PosPrinterTest, ActivationChecksWhatIsBehindThePort) {
+    testbytes::SysfsFalso sysfs;
+    sysfs.Aplicar(printer.Device());
+    // Known hardware that is not a receipt printer is refused.
+    printer.SetPorta("/dev/ttyUSB0");
+    EXPECT_EQ(Mensagem([&] { printer.Ativar(); }),
+              "Porta: /dev/ttyUSB0 não está conectada a uma Impressora");
+    // A known printer chooses the model of its protocol before the port is opened.
+    printer.SetPorta("/dev/usb/lp0");
+    Mensagem([&] { printer.Ativar(); });
+    EXPECT_EQ(printer.Modelo(), TPdvPosPrinterModelo::ppEscPosEpson);
+    // Vendor printer libraries ("DLL" ports) do not exist on this platform.
+    printer.SetPorta("DLL");
+    EXPECT_EQ(Mensagem([&] { printer.Ativar(); }), "Nenhuma biblioteca de modo USB encontrada");
+    printer.SetPorta("DLL:Elgin");
+    EXPECT_EQ(Mensagem([&] { printer.Ativar(); }), "Marca Elgin, não tem suporte em modo USB");
+    printer.SetPorta("");
+    EXPECT_EQ(Mensagem([&] { printer.Ativar(); }), "Porta não definida");
+    EXPECT_FALSE(printer.Ativo());
 }
 
 TEST_F(PosPrinterTest, NullPortPrintsNothing) {
