@@ -1,6 +1,7 @@
 // Talvane: the resident application server of the point-of-sale workstation.
 
 #include "app/Application.h"
+#include "app/Desktop.h"
 #include "app/Display.h"
 #include "app/FormStyle.h"
 #include "app/ProgramServices.h"
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
     const web::WebModuleFactory webModuleClass =
         TMyWebModule::Class(app::ProgramServices(), sessions);
 
-    app::Application application(argc, argv);
+    app::QtDesktop desktop;
+    app::Application application(argc, argv, desktop);
     application.setWindowIcon(app::ProgramIcon());
     std::optional<QSocketNotifier> terminationNotifier;
     if (termination) {
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
         });
     }
 
-    auto principal = std::make_unique<TfrmPrincipal>(webModuleClass, arguments);
+    auto principal = std::make_unique<TfrmPrincipal>(desktop, webModuleClass, arguments);
     frmPrincipal = principal.get();
     auto impressoras = std::make_unique<TfrmImpressoras>();
     frmImpressoras = impressoras.get();
@@ -68,7 +70,7 @@ int main(int argc, char** argv) {
         frmPrincipal->show();
     }
     if (const QString telas = qEnvironmentVariable("TALVANE_SCREENSHOTS"); !telas.isEmpty()) {
-        app::SalvarTelasAoIniciar(*frmPrincipal, telas);
+        app::SalvarTelasAoIniciar(desktop, *frmPrincipal, telas);
     }
     const int result = app::Application::exec();
 

@@ -1,39 +1,22 @@
 #include "app/Application.h"
 
-#include "core/TFuncoes.h"
-#include "platform/Paths.h"
+#include "app/Desktop.h"
 
 #include <exception>
 
 namespace app {
 
-namespace {
-
-RestartAction& CurrentRestart() {
-    static RestartAction action;
-    return action;
-}
-
-}  // namespace
-
-void SetRestartAction(RestartAction action) {
-    CurrentRestart() = std::move(action);
-}
-
-void RestartProgram() {
-    if (CurrentRestart()) {
-        CurrentRestart()();
-        return;
-    }
-    TFuncoes::ResetarApp(platform::ExecutableName(), platform::ExecutablePath());
-}
-
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+Application::Application(int& argc, char** argv, Desktop& desktop)
+    : QApplication(argc, argv), desktop_(desktop) {
     setApplicationName(QStringLiteral("Talvane"));
     setApplicationVersion(QStringLiteral("1.0"));
     // The main window hides in the tray instead of closing, and message boxes are often the
     // only window on screen: only "Sair" ends the program.
     setQuitOnLastWindowClosed(false);
+}
+
+Application* Application::Current() {
+    return qobject_cast<Application*>(QCoreApplication::instance());
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -53,7 +36,7 @@ void Application::ApplicationEvents1Exception(const std::string& message) {
         return;
     }
     try {
-        RestartProgram();
+        desktop_.Restart();
     } catch (...) {
         // The restart script could not be written; there is nothing better to do than go on.
     }

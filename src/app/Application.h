@@ -2,10 +2,11 @@
 
 #include <QApplication>
 
-#include <functional>
 #include <string>
 
 namespace app {
+
+class Desktop;
 
 // The program's application object. Every exception that escapes an event handler on the main
 // thread ends here instead of ending the process: two kinds of fault leave the program in a
@@ -14,33 +15,38 @@ class Application : public QApplication {
     Q_OBJECT
 
   public:
-    Application(int& argc, char** argv);
+    // Restarts go through `desktop`, which outlives the application object.
+    Application(int& argc, char** argv, Desktop& desktop);
+
+    // The application object of this process, or null before it exists (or when it is not
+    // one of ours).
+    static Application* Current();
 
     bool notify(QObject* receiver, QEvent* event) override;
 
     // What becomes of an unhandled exception with this message: a message containing
     // "RLReport1" or "EOutOfResources" (case-sensitive) restarts the program, anything else is
     // dropped without a word.
-    static void ApplicationEvents1Exception(const std::string& message);
-};
+    void ApplicationEvents1Exception(const std::string& message);
 
-// How the program restarts itself (the tray's "Reiniciar Serviço" and the exception handler):
-// by default TFuncoes::ResetarApp with the executable's file name and full path.
-using RestartAction = std::function<void()>;
-// Replaces the restart (tests record it instead); an empty action brings the default back.
-void SetRestartAction(RestartAction action);
-void RestartProgram();
+  private:
+    Desktop& desktop_;
+};
 
 // Runs a handler body; an exception that escapes it goes to the application-level handler
 // instead of unwinding through Qt's own frames.
 template <typename Body>
 void Guarded(Body&& body) {
+    std::string message;
     try {
         body();
+        return;
     } catch (const std::exception& e) {
-        Application::ApplicationEvents1Exception(e.what());
+        message = e.what();
     } catch (...) {
-        Application::ApplicationEvents1Exception({});
+    }
+    if (Application* application = Application::Current()) {
+        application->ApplicationEvents1Exception(message);
     }
 }
 

@@ -11,12 +11,12 @@
 
 namespace app {
 
-void SalvarTelasAoIniciar(TfrmPrincipal& principal, const QString& folder) {
+void SalvarTelasAoIniciar(Desktop& desktop, TfrmPrincipal& principal, const QString& folder) {
     // Some time for the window manager and the fonts; the pictures are of the windows alone.
-    QTimer::singleShot(800, &principal, [&principal, folder] {
+    QTimer::singleShot(800, &principal, [&desktop, &principal, folder] {
         const QDir pasta(folder);
         bool ok = principal.grab().save(pasta.filePath(QStringLiteral("principal.png")));
-        TfrmConfiguracoes configuracoes(&principal);
+        TfrmConfiguracoes configuracoes(desktop, &principal);
         configuracoes.show();
         QCoreApplication::processEvents();
         ok = configuracoes.grab().save(pasta.filePath(QStringLiteral("configuracoes.png"))) && ok;

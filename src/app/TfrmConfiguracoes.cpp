@@ -1,7 +1,7 @@
 #include "app/TfrmConfiguracoes.h"
 
 #include "app/Application.h"
-#include "app/DialogService.h"
+#include "app/Desktop.h"
 #include "app/FormStyle.h"
 #include "app/TfrmImpressoras.h"
 #include "core/StartupPaths.h"
@@ -27,7 +27,8 @@ void Gravar(const char* ident, const QLineEdit& campo) {
 
 }  // namespace
 
-TfrmConfiguracoes::TfrmConfiguracoes(QWidget* parent) : QDialog(parent) {
+TfrmConfiguracoes::TfrmConfiguracoes(app::Desktop& desktop, QWidget* parent)
+    : QDialog(parent), FDesktop(desktop) {
     app::PrepararJanela(*this, QStringLiteral("Configurações"), 320, 225);
 
     Label1 = app::NovoComponente<QLabel>(this, "Label1", {16, 12, 200, 16},
@@ -101,6 +102,6 @@ void TfrmConfiguracoes::btnSalvarClick() {
     Gravar("NOME", *edtImpressora);
     Gravar("LARGURA", *edtLargura);
     Gravar("ALTURA", *edtAltura);
-    app::Dialogs().ShowMessage(QStringLiteral("Configurações salvas!"));
+    FDesktop.ShowMessage(QStringLiteral("Configurações salvas!"));
     accept();
 }

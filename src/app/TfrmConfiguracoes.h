@@ -2,6 +2,10 @@
 
 #include <QDialog>
 
+namespace app {
+class Desktop;
+}
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -12,7 +16,8 @@ class TfrmConfiguracoes : public QDialog {
     Q_OBJECT
 
   public:
-    explicit TfrmConfiguracoes(QWidget* parent = nullptr);
+    // The confirmation of a save goes through `desktop`.
+    explicit TfrmConfiguracoes(app::Desktop& desktop, QWidget* parent = nullptr);
 
     void FormShow();
     void btnSelecionarImpressoraClick();
@@ -30,4 +35,6 @@ class TfrmConfiguracoes : public QDialog {
     QLabel* Label3 = nullptr;
     QLineEdit* edtAltura = nullptr;
     QPushButton* btnSalvar = nullptr;
+
+    app::Desktop& FDesktop;
 };

@@ -1,7 +1,7 @@
 #include "app/TfrmPrincipal.h"
 
 #include "app/Application.h"
-#include "app/DialogService.h"
+#include "app/Desktop.h"
 #include "app/FormStyle.h"
 #include "app/TfrmConfiguracoes.h"
 #include "core/StartupPaths.h"
@@ -54,9 +54,9 @@ QString Mensagem(const std::exception& e) {
 
 }  // namespace
 
-TfrmPrincipal::TfrmPrincipal(web::WebModuleFactory webModuleClass, const QStringList& arguments,
-                             const QString& porta, QWidget* parent)
-    : QWidget(parent) {
+TfrmPrincipal::TfrmPrincipal(app::Desktop& desktop, web::WebModuleFactory webModuleClass,
+                             const QStringList& arguments, const QString& porta, QWidget* parent)
+    : QWidget(parent), FDesktop(desktop) {
     CreateComponents(porta);
 
     FServer = std::make_unique<web::HttpServer>(std::move(webModuleClass));
@@ -177,12 +177,12 @@ void TfrmPrincipal::StartServer(bool Silent) {
         }
         AddMemo(QStringLiteral("Servidor Iniciado."));
         if (!Silent) {
-            app::Dialogs().ShowMessage(QStringLiteral("Servidor Iniciado com sucesso."));
+            FDesktop.ShowMessage(QStringLiteral("Servidor Iniciado com sucesso."));
         }
     } catch (const std::exception& e) {
         AddMemo(QStringLiteral("Erro: ") + Mensagem(e));
         if (!Silent) {
-            app::Dialogs().ShowMessage(QStringLiteral("Erro ao iniciar servidor: ") + Mensagem(e));
+            FDesktop.ShowMessage(QStringLiteral("Erro ao iniciar servidor: ") + Mensagem(e));
         }
     }
     AtualizarEstado();
@@ -190,10 +190,10 @@ void TfrmPrincipal::StartServer(bool Silent) {
 
 void TfrmPrincipal::StopServer(bool Silent) {
     if (!FServer->Active()) {
-        app::Dialogs().ShowMessage(QStringLiteral("O Servidor não está ativo."));
+        FDesktop.ShowMessage(QStringLiteral("O Servidor não está ativo."));
         return;
     }
-    if (!app::Dialogs().Confirm(kConfirmaFechar)) {
+    if (!FDesktop.Confirm(kConfirmaFechar)) {
         return;
     }
     try {
@@ -201,12 +201,12 @@ void TfrmPrincipal::StopServer(bool Silent) {
         FServer->ClearBindings();
         AddMemo(QStringLiteral("Servidor parado."));
         if (!Silent) {
-            app::Dialogs().ShowMessage(QStringLiteral("Servidor parado com sucesso."));
+            FDesktop.ShowMessage(QStringLiteral("Servidor parado com sucesso."));
         }
     } catch (const std::exception& e) {
         AddMemo(QStringLiteral("Erro: ") + Mensagem(e));
         if (!Silent) {
-            app::Dialogs().ShowMessage(QStringLiteral("Erro ao parar servidor: ") + Mensagem(e));
+            FDesktop.ShowMessage(QStringLiteral("Erro ao parar servidor: ") + Mensagem(e));
         }
     }
     AtualizarEstado();
@@ -220,10 +220,15 @@ void TfrmPrincipal::AtualizarEstado() {
 }
 
 void TfrmPrincipal::Minimizar() {
+    FMinimizado = true;
+    if (!FDesktop.TrayAvailable()) {
+        // No notification area to come back from: the window goes to the task bar instead.
+        showMinimized();
+        return;
+    }
     hide();
     setWindowState(windowState() | Qt::WindowMinimized);
     TrayIcon->show();
-    FMinimizado = true;
 }
 
 void TfrmPrincipal::Restaurar() {
@@ -267,7 +272,7 @@ void TfrmPrincipal::ButtonStopClick() {
 }
 
 void TfrmPrincipal::btnConfiguracoesClick() {
-    TfrmConfiguracoes configuracoes(this);
+    TfrmConfiguracoes configuracoes(FDesktop, this);
     configuracoes.exec();
 }
 
@@ -288,34 +293,34 @@ void TfrmPrincipal::mnuPararClick() {
 }
 
 void TfrmPrincipal::btnStartWindowsClick() {
-    if (!app::Dialogs().Confirm(
+    if (!FDesktop.Confirm(
             QStringLiteral("Deseja realmente inicializar o Quillon com o Windows?"))) {
         return;
     }
     TFuncoes::Resident(platform::ExecutablePath() + " /MINIMIZED");
     ConfigButtonsReg();
-    app::Dialogs().ShowMessage(QStringLiteral("Concluído."));
+    FDesktop.ShowMessage(QStringLiteral("Concluído."));
 }
 
 void TfrmPrincipal::btnRemoveStartWindowsClick() {
     TFuncoes::Resident({});
     ConfigButtonsReg();
-    app::Dialogs().ShowMessage(QStringLiteral("Quillon removido da Inicialização com o Windows."));
+    FDesktop.ShowMessage(QStringLiteral("Quillon removido da Inicialização com o Windows."));
 }
 
 void TfrmPrincipal::ReiniciarServio1Click() {
-    if (app::Dialogs().Confirm(QStringLiteral("Você deseja reiniciar esta aplicação agora?"))) {
-        app::RestartProgram();
+    if (FDesktop.Confirm(QStringLiteral("Você deseja reiniciar esta aplicação agora?"))) {
+        FDesktop.Restart();
     }
 }
 
 void TfrmPrincipal::Sobre1Click() {
-    app::Dialogs().ShowMessage(
+    FDesktop.ShowMessage(
         QStringLiteral("Talvane v1.0 - Servidor de Aplicação Para Impressão de Etiquetas"));
 }
 
 void TfrmPrincipal::Sair1Click() {
-    if (app::Dialogs().Confirm(kConfirmaFechar)) {
+    if (FDesktop.Confirm(kConfirmaFechar)) {
         // exit, not quit: quit asks every window to close, and this one only hides.
         QCoreApplication::exit(0);
     }

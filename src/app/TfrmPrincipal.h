@@ -16,6 +16,10 @@ class QSystemTrayIcon;
 
 #include "http/WebModule.h"
 
+namespace app {
+class Desktop;
+}
+
 namespace web {
 class HttpServer;
 }
@@ -26,13 +30,14 @@ class TfrmPrincipal : public QWidget {
     Q_OBJECT
 
   public:
-    // The server's requests are served by web modules of `webModuleClass`. `arguments` are the
+    // Message boxes, restarts and the tray go through `desktop`, which outlives the window. The
+    // server's requests are served by web modules of `webModuleClass`. `arguments` are the
     // command-line arguments after the program name; a first argument of exactly "/MINIMIZED"
     // starts the server at once and hides the window in the tray. `porta` is the port field's
     // first text.
-    explicit TfrmPrincipal(web::WebModuleFactory webModuleClass, const QStringList& arguments = {},
-                           const QString& porta = QStringLiteral("5201"),
-                           QWidget* parent = nullptr);
+    TfrmPrincipal(app::Desktop& desktop, web::WebModuleFactory webModuleClass,
+                  const QStringList& arguments = {}, const QString& porta = QStringLiteral("5201"),
+                  QWidget* parent = nullptr);
     ~TfrmPrincipal() override;
 
     void StartServer(bool Silent);
@@ -41,7 +46,8 @@ class TfrmPrincipal : public QWidget {
     void Minimizar();
     void ConfigButtonsReg();
 
-    // Whether the window is hidden in the tray (after "/MINIMIZED" or a close).
+    // Whether the window is out of the way: hidden in the tray, or minimised where the desktop
+    // has no tray (after "/MINIMIZED" or a close).
     bool Minimizado() const { return FMinimizado; }
     const web::HttpServer& Server() const { return *FServer; }
 
@@ -89,6 +95,7 @@ class TfrmPrincipal : public QWidget {
     QAction* Sobre1 = nullptr;
     QAction* Sair1 = nullptr;
 
+    app::Desktop& FDesktop;
     std::unique_ptr<web::HttpServer> FServer;
     bool FMinimizado = false;
 };

@@ -1,4 +1,4 @@
-#include "FakeDialogs.h"
+#include "FakeDesktop.h"
 #include "app/Application.h"
 #include "support/CaseName.h"
 
@@ -32,18 +32,25 @@ struct Caso {
     int reinicios;
 };
 
-class ExceptionHandlerTest : public ::testing::TestWithParam<Caso> {};
+// The application object's desktop, as new for every test.
+class ExceptionHandler : public ::testing::Test {
+  protected:
+    void SetUp() override { desktop = FakeDesktop(); }
+    void TearDown() override { desktop = FakeDesktop(); }
+
+    FakeDesktop& desktop = DesktopDoAplicativo();
+};
+
+class ExceptionHandlerTest : public ExceptionHandler, public ::testing::WithParamInterface<Caso> {};
 
 TEST_P(ExceptionHandlerTest, RestartsOnlyForTheTwoPatternsAndSwallowsTheRest) {
-    FakeDialogs dialogs;
-    FakeRestart restart;
     Lancador lancador([] { throw std::runtime_error(GetParam().mensagem); });
     QEvent evento(QEvent::User);
 
     QCoreApplication::sendEvent(&lancador, &evento);
 
-    EXPECT_EQ(restart.vezes, GetParam().reinicios);
-    EXPECT_TRUE(dialogs.mensagens.isEmpty());
+    EXPECT_EQ(desktop.reinicios, GetParam().reinicios);
+    EXPECT_TRUE(desktop.mensagens.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,23 +64,29 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"OtherError", "Range check error", 0}, Caso{"EmptyMessage", "", 0}),
     support::CaseName());
 
-TEST(ExceptionHandler, SwallowsWhatIsNotAStandardException) {
-    FakeRestart restart;
+TEST_F(ExceptionHandler, SwallowsWhatIsNotAStandardException) {
     Lancador lancador([] { throw 42; });
     QEvent evento(QEvent::User);
 
     QCoreApplication::sendEvent(&lancador, &evento);
 
-    EXPECT_EQ(restart.vezes, 0);
+    EXPECT_EQ(desktop.reinicios, 0);
 }
 
-TEST(ExceptionHandler, AFailingRestartIsSwallowedToo) {
-    app::SetRestartAction([] { throw std::runtime_error("reset.sh: permission denied"); });
+TEST_F(ExceptionHandler, AFailingRestartIsSwallowedToo) {
+    desktop.aoReiniciar = [] { throw std::runtime_error("reset.sh: permission denied"); };
     Lancador lancador([] { throw std::runtime_error("EOutOfResources"); });
     QEvent evento(QEvent::User);
 
     EXPECT_NO_THROW(QCoreApplication::sendEvent(&lancador, &evento));
-    app::SetRestartAction({});
+    EXPECT_EQ(desktop.reinicios, 1);
+}
+
+// What escapes a handler of a window reaches the same application-level handler.
+TEST_F(ExceptionHandler, GuardedHandlersGoToTheApplication) {
+    app::Guarded([] { throw std::runtime_error("RLReport1: out of paper"); });
+    app::Guarded([] { throw std::runtime_error("other"); });
+    EXPECT_EQ(desktop.reinicios, 1);
 }
 
 }  // namespace

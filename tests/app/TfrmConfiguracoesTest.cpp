@@ -1,4 +1,4 @@
-#include "FakeDialogs.h"
+#include "FakeDesktop.h"
 #include "app/TfrmConfiguracoes.h"
 #include "app/TfrmImpressoras.h"
 #include "core/StartupPaths.h"
@@ -63,11 +63,11 @@ class ConfiguracoesTest : public ::testing::Test {
     }
 
     support::TempDir pasta;
-    FakeDialogs dialogs;
+    FakeDesktop desktop;
 };
 
 TEST_F(ConfiguracoesTest, WithoutConfigIniShowsTheDefaults) {
-    TfrmConfiguracoes janela;
+    TfrmConfiguracoes janela(desktop);
     janela.show();
 
     EXPECT_EQ(janela.windowTitle(), QStringLiteral("Configurações"));
@@ -83,7 +83,7 @@ TEST_F(ConfiguracoesTest, ShowsWhatIsStoredAndDefaultsOnlyForEmptyValues) {
     Gravar("NOME", "Etiquetas Balcão");
     Gravar("LARGURA", "");
     Gravar("ALTURA", "30");
-    TfrmConfiguracoes janela;
+    TfrmConfiguracoes janela(desktop);
     janela.show();
 
     EXPECT_EQ(Campo(janela, "edtImpressora"), QStringLiteral("Etiquetas Balcão"));
@@ -93,7 +93,7 @@ TEST_F(ConfiguracoesTest, ShowsWhatIsStoredAndDefaultsOnlyForEmptyValues) {
 
 TEST_F(ConfiguracoesTest, SavesAsTypedThenClosesAndAnEmptyWidthShowsAsDefaultAgain) {
     {
-        TfrmConfiguracoes janela;
+        TfrmConfiguracoes janela(desktop);
         janela.show();
         Digitar(janela, "edtImpressora", QStringLiteral("Talvane_PDF"));
         Digitar(janela, "edtLargura", QString());
@@ -101,7 +101,7 @@ TEST_F(ConfiguracoesTest, SavesAsTypedThenClosesAndAnEmptyWidthShowsAsDefaultAga
 
         QTest::mouseClick(Componente<QPushButton>(janela, "btnSalvar"), Qt::LeftButton);
 
-        EXPECT_EQ(dialogs.mensagens, QStringList{"Configurações salvas!"});
+        EXPECT_EQ(desktop.mensagens, QStringList{"Configurações salvas!"});
         EXPECT_FALSE(janela.isVisible());
         EXPECT_EQ(janela.result(), QDialog::Accepted);
     }
@@ -109,14 +109,14 @@ TEST_F(ConfiguracoesTest, SavesAsTypedThenClosesAndAnEmptyWidthShowsAsDefaultAga
     EXPECT_EQ(Ler("LARGURA"), "");
     EXPECT_EQ(Ler("ALTURA"), "40");
 
-    TfrmConfiguracoes janela;
+    TfrmConfiguracoes janela(desktop);
     janela.show();
     EXPECT_EQ(Campo(janela, "edtLargura"), QStringLiteral("100"));
     EXPECT_EQ(Campo(janela, "edtAltura"), QStringLiteral("40"));
 }
 
 TEST_F(ConfiguracoesTest, ClosingWithoutSavingWritesNothing) {
-    TfrmConfiguracoes janela;
+    TfrmConfiguracoes janela(desktop);
     janela.show();
     Digitar(janela, "edtImpressora", QStringLiteral("Outra"));
     janela.close();
@@ -125,20 +125,20 @@ TEST_F(ConfiguracoesTest, ClosingWithoutSavingWritesNothing) {
 
 TEST_F(ConfiguracoesTest, AFailingWriteStopsTheSaveSilentlyAndKeepsTheWindowOpen) {
     gIniFile = pasta.File("sem-pasta/CONFIG.ini");
-    TfrmConfiguracoes janela;
+    TfrmConfiguracoes janela(desktop);
     janela.show();
     Digitar(janela, "edtImpressora", QStringLiteral("Talvane_PDF"));
 
     QTest::mouseClick(Componente<QPushButton>(janela, "btnSalvar"), Qt::LeftButton);
 
-    EXPECT_TRUE(dialogs.mensagens.isEmpty());
+    EXPECT_TRUE(desktop.mensagens.isEmpty());
     EXPECT_TRUE(janela.isVisible());
     EXPECT_EQ(Campo(janela, "edtImpressora"), QStringLiteral("Talvane_PDF"));
     EXPECT_FALSE(std::filesystem::exists(pasta.File("sem-pasta")));
 }
 
 TEST_F(ConfiguracoesTest, ThePrinterChosenFillsTheName) {
-    TfrmConfiguracoes janela;
+    TfrmConfiguracoes janela(desktop);
     janela.show();
     Digitar(janela, "edtImpressora", QStringLiteral("Anterior"));
 
@@ -153,7 +153,7 @@ TEST_F(ConfiguracoesTest, ThePrinterChosenFillsTheName) {
 }
 
 TEST_F(ConfiguracoesTest, ClosingTheSelectionWithoutAChoiceKeepsTheName) {
-    TfrmConfiguracoes janela;
+    TfrmConfiguracoes janela(desktop);
     janela.show();
     Digitar(janela, "edtImpressora", QStringLiteral("Anterior"));
 

@@ -1,4 +1,4 @@
-#include "FakeDialogs.h"
+#include "FakeDesktop.h"
 #include "app/TfrmPrincipal.h"
 #include "core/TFuncoes.h"
 #include "http/HttpServer.h"
@@ -31,7 +31,8 @@ namespace {
 class PrincipalTest : public ::testing::Test {
   protected:
     void Criar(const QStringList& argumentos = {}, const QString& porta = QStringLiteral("0")) {
-        janela = std::make_unique<TfrmPrincipal>(web::WebModuleFactory{}, argumentos, porta);
+        janela =
+            std::make_unique<TfrmPrincipal>(desktop, web::WebModuleFactory{}, argumentos, porta);
     }
     void CriarEMostrar() {
         Criar();
@@ -75,8 +76,7 @@ class PrincipalTest : public ::testing::Test {
 
     support::TempDir pasta;
     support::EnvGuard config{"XDG_CONFIG_HOME", pasta.File("config")};
-    FakeDialogs dialogs;
-    FakeRestart restart;
+    FakeDesktop desktop;
     std::unique_ptr<TfrmPrincipal> janela;
 };
 
@@ -137,8 +137,8 @@ TEST_P(ArgumentosTest, OnlyTheExactSwitchStartsHiddenAndServing) {
         EXPECT_FALSE(BandejaVisivel());
     }
     EXPECT_EQ(TextosDoMemo(), QStringList{"Servidor Iniciado."});
-    EXPECT_TRUE(dialogs.mensagens.isEmpty());
-    EXPECT_TRUE(dialogs.confirmacoes.isEmpty());
+    EXPECT_TRUE(desktop.mensagens.isEmpty());
+    EXPECT_TRUE(desktop.confirmacoes.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -162,7 +162,7 @@ TEST_F(PrincipalTest, ButtonsAndPortFieldFollowTheServerState) {
     EXPECT_FALSE(Componente<QPushButton>("ButtonStart")->isEnabled());
     EXPECT_TRUE(Componente<QPushButton>("ButtonStop")->isEnabled());
     EXPECT_FALSE(Componente<QLineEdit>("EditPort")->isEnabled());
-    EXPECT_TRUE(dialogs.mensagens.isEmpty());
+    EXPECT_TRUE(desktop.mensagens.isEmpty());
 
     Clicar("ButtonStop");
     EXPECT_FALSE(Ativo());
@@ -170,8 +170,8 @@ TEST_F(PrincipalTest, ButtonsAndPortFieldFollowTheServerState) {
     EXPECT_FALSE(Componente<QPushButton>("ButtonStop")->isEnabled());
     EXPECT_TRUE(Componente<QLineEdit>("EditPort")->isEnabled());
     EXPECT_EQ(TextosDoMemo(), QStringList({"Servidor Iniciado.", "Servidor parado."}));
-    EXPECT_EQ(dialogs.confirmacoes, QStringList{"Você deseja realmente fechar esta aplicação?"});
-    EXPECT_TRUE(dialogs.mensagens.isEmpty());
+    EXPECT_EQ(desktop.confirmacoes, QStringList{"Você deseja realmente fechar esta aplicação?"});
+    EXPECT_TRUE(desktop.mensagens.isEmpty());
 }
 
 TEST_F(PrincipalTest, TrayStartWhileActiveOnlyLogsAndReports) {
@@ -183,7 +183,7 @@ TEST_F(PrincipalTest, TrayStartWhileActiveOnlyLogsAndReports) {
     EXPECT_TRUE(Ativo());
     EXPECT_EQ(janela->Server().BoundPort(), porta);
     EXPECT_EQ(TextosDoMemo(), QStringList({"Servidor Iniciado.", "Servidor Iniciado."}));
-    EXPECT_EQ(dialogs.mensagens, QStringList{"Servidor Iniciado com sucesso."});
+    EXPECT_EQ(desktop.mensagens, QStringList{"Servidor Iniciado com sucesso."});
 }
 
 struct CasoParar {
@@ -198,7 +198,7 @@ class PararTest : public PrincipalTest, public ::testing::WithParamInterface<Cas
 
 TEST_P(PararTest, StopsOnlyAfterYes) {
     CriarEMostrar();
-    dialogs.resposta = GetParam().resposta;
+    desktop.resposta = GetParam().resposta;
 
     if (*GetParam().item != '\0') {
         Acionar(GetParam().item);
@@ -207,9 +207,9 @@ TEST_P(PararTest, StopsOnlyAfterYes) {
     }
 
     EXPECT_EQ(Ativo(), !GetParam().resposta);
-    EXPECT_EQ(dialogs.confirmacoes, QStringList{"Você deseja realmente fechar esta aplicação?"});
+    EXPECT_EQ(desktop.confirmacoes, QStringList{"Você deseja realmente fechar esta aplicação?"});
     EXPECT_EQ(TextosDoMemo(), GetParam().memo);
-    EXPECT_EQ(dialogs.mensagens, GetParam().mensagens);
+    EXPECT_EQ(desktop.mensagens, GetParam().mensagens);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,15 +228,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PrincipalTest, StopWhileInactiveTellsSoAndAsksNothing) {
     Criar();
     for (const bool silencioso : {false, true}) {
-        dialogs.mensagens.clear();
+        desktop.mensagens.clear();
         if (silencioso) {
             janela->StopServer(true);
         } else {
             Acionar("mnuParar");
         }
-        EXPECT_EQ(dialogs.mensagens, QStringList{"O Servidor não está ativo."});
+        EXPECT_EQ(desktop.mensagens, QStringList{"O Servidor não está ativo."});
     }
-    EXPECT_TRUE(dialogs.confirmacoes.isEmpty());
+    EXPECT_TRUE(desktop.confirmacoes.isEmpty());
     EXPECT_TRUE(Memo().isEmpty());
 }
 
@@ -259,7 +259,7 @@ TEST_P(PortaInvalidaTest, IsAStartErrorAndTheServerStaysInactive) {
     EXPECT_FALSE(Ativo());
     EXPECT_EQ(TextosDoMemo(), QStringList({"Erro: " + erro, "Erro: " + erro}));
     // Only the tray's start shows a box.
-    EXPECT_EQ(dialogs.mensagens, QStringList{"Erro ao iniciar servidor: " + erro});
+    EXPECT_EQ(desktop.mensagens, QStringList{"Erro ao iniciar servidor: " + erro});
     EXPECT_TRUE(Componente<QPushButton>("ButtonStart")->isEnabled());
     EXPECT_TRUE(Componente<QLineEdit>("EditPort")->isEnabled());
 }
@@ -311,9 +311,9 @@ TEST_F(PrincipalTest, PortTakenIsAStartErrorAndAnotherPortStillWorks) {
     EXPECT_FALSE(Ativo());
     ASSERT_EQ(Memo().size(), 1);
     EXPECT_TRUE(TextosDoMemo().first().startsWith("Erro: ")) << Memo().first().toStdString();
-    ASSERT_EQ(dialogs.mensagens.size(), 1);
-    EXPECT_TRUE(dialogs.mensagens.first().startsWith("Erro ao iniciar servidor: "));
-    EXPECT_GT(dialogs.mensagens.first().size(),
+    ASSERT_EQ(desktop.mensagens.size(), 1);
+    EXPECT_TRUE(desktop.mensagens.first().startsWith("Erro ao iniciar servidor: "));
+    EXPECT_GT(desktop.mensagens.first().size(),
               QStringLiteral("Erro ao iniciar servidor: ").size());
 
     Digitar(QStringLiteral("0"));
@@ -357,11 +357,30 @@ TEST_P(RestaurarTest, CloseHidesInTheTrayAndRestoringStartsTheServerAgain) {
     Restaurar();
     EXPECT_TRUE(Ativo());
     EXPECT_EQ(TextosDoMemo().size(), 4);
-    EXPECT_TRUE(dialogs.mensagens.isEmpty());
+    EXPECT_TRUE(desktop.mensagens.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(AbrirOuDuploClique, RestaurarTest, ::testing::Bool(),
                          ::testing::PrintToStringParamName());
+
+// Without a notification area a hidden window could never be shown again: closing it (or the
+// "/MINIMIZED" start) minimises it to the task bar instead, and the tray icon stays hidden.
+TEST_F(PrincipalTest, WithoutANotificationAreaTheWindowIsMinimisedInstead) {
+    desktop.bandeja = false;
+    CriarEMostrar();
+    EXPECT_FALSE(janela->close());
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_TRUE(janela->isMinimized());
+    EXPECT_TRUE(janela->Minimizado());
+    EXPECT_FALSE(BandejaVisivel());
+    EXPECT_TRUE(Ativo());
+
+    Criar({"/MINIMIZED"});
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_TRUE(janela->isMinimized());
+    EXPECT_FALSE(BandejaVisivel());
+    EXPECT_TRUE(Ativo());
+}
 
 TEST_F(PrincipalTest, AutostartItemsFollowTheEntry) {
     Criar();
@@ -370,55 +389,55 @@ TEST_F(PrincipalTest, AutostartItemsFollowTheEntry) {
     EXPECT_TRUE(iniciar->isEnabled());
     EXPECT_FALSE(remover->isEnabled());
 
-    dialogs.resposta = false;
+    desktop.resposta = false;
     iniciar->trigger();
     EXPECT_FALSE(TFuncoes::EstaResident());
     EXPECT_TRUE(iniciar->isEnabled());
-    EXPECT_TRUE(dialogs.mensagens.isEmpty());
+    EXPECT_TRUE(desktop.mensagens.isEmpty());
 
-    dialogs.resposta = true;
+    desktop.resposta = true;
     iniciar->trigger();
     EXPECT_TRUE(TFuncoes::EstaResident());
     EXPECT_FALSE(iniciar->isEnabled());
     EXPECT_TRUE(remover->isEnabled());
-    EXPECT_EQ(dialogs.confirmacoes,
+    EXPECT_EQ(desktop.confirmacoes,
               QStringList(2, "Deseja realmente inicializar o Quillon com o Windows?"));
-    EXPECT_EQ(dialogs.mensagens, QStringList{"Concluído."});
+    EXPECT_EQ(desktop.mensagens, QStringList{"Concluído."});
 
     // A window created now sees the entry.
-    TfrmPrincipal outra(web::WebModuleFactory{}, {}, QStringLiteral("0"));
+    TfrmPrincipal outra(desktop, web::WebModuleFactory{}, {}, QStringLiteral("0"));
     EXPECT_FALSE(outra.findChild<QAction*>("btnStartWindows")->isEnabled());
 
-    dialogs.mensagens.clear();
+    desktop.mensagens.clear();
     remover->trigger();
     EXPECT_FALSE(TFuncoes::EstaResident());
     EXPECT_TRUE(iniciar->isEnabled());
     EXPECT_FALSE(remover->isEnabled());
-    EXPECT_EQ(dialogs.confirmacoes.size(), 2);  // removing asks nothing
-    EXPECT_EQ(dialogs.mensagens, QStringList{"Quillon removido da Inicialização com o Windows."});
+    EXPECT_EQ(desktop.confirmacoes.size(), 2);  // removing asks nothing
+    EXPECT_EQ(desktop.mensagens, QStringList{"Quillon removido da Inicialização com o Windows."});
 }
 
 TEST_F(PrincipalTest, RestartOnlyAfterYes) {
     Criar();
     for (const bool resposta : {false, true}) {
-        dialogs.resposta = resposta;
+        desktop.resposta = resposta;
         Acionar("ReiniciarServio1");
-        EXPECT_EQ(restart.vezes, resposta ? 1 : 0);
+        EXPECT_EQ(desktop.reinicios, resposta ? 1 : 0);
     }
-    EXPECT_EQ(dialogs.confirmacoes, QStringList(2, "Você deseja reiniciar esta aplicação agora?"));
+    EXPECT_EQ(desktop.confirmacoes, QStringList(2, "Você deseja reiniciar esta aplicação agora?"));
 }
 
 TEST_F(PrincipalTest, About) {
     Criar();
     Acionar("Sobre1");
-    EXPECT_EQ(dialogs.mensagens,
+    EXPECT_EQ(desktop.mensagens,
               QStringList{"Talvane v1.0 - Servidor de Aplicação Para Impressão de Etiquetas"});
 }
 
 TEST_F(PrincipalTest, QuitEndsTheEventLoopOnlyAfterYes) {
     CriarEMostrar();
     for (const bool resposta : {false, true}) {
-        dialogs.resposta = resposta;
+        desktop.resposta = resposta;
         QTimer::singleShot(0, janela.get(), [this] { Acionar("Sair1"); });
         // When the answer is No the loop goes on until this ends it.
         QTimer limite;
@@ -427,7 +446,7 @@ TEST_F(PrincipalTest, QuitEndsTheEventLoopOnlyAfterYes) {
         limite.start(200);
         EXPECT_EQ(QApplication::exec(), resposta ? 0 : 7);
     }
-    EXPECT_EQ(dialogs.confirmacoes, QStringList(2, "Você deseja realmente fechar esta aplicação?"));
+    EXPECT_EQ(desktop.confirmacoes, QStringList(2, "Você deseja realmente fechar esta aplicação?"));
 }
 
 }  // namespace

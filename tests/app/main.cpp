@@ -1,10 +1,16 @@
 // One application object for every test of the windows, on Qt's offscreen platform.
 
+#include "FakeDesktop.h"
 #include "app/Application.h"
 #include "support/EnvGuard.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+FakeDesktop& DesktopDoAplicativo() {
+    static FakeDesktop desktop;
+    return desktop;
+}
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
@@ -13,6 +19,6 @@ int main(int argc, char** argv) {
     support::TempDir home;
     support::EnvGuard temp("TEMP", home.Folder());
     support::EnvGuard config("XDG_CONFIG_HOME", home.File("config"));
-    app::Application application(argc, argv);
+    app::Application application(argc, argv, DesktopDoAplicativo());
     return RUN_ALL_TESTS();
 }

@@ -1,28 +1,21 @@
-#include "app/DialogService.h"
+#include "app/Desktop.h"
+
+#include "core/TFuncoes.h"
+#include "platform/Paths.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 
 namespace app {
 
-namespace {
-
-QtDialogService& QtDialogs() {
-    static QtDialogService service;
-    return service;
-}
-
-DialogService* gInstalled = nullptr;
-
-}  // namespace
-
-void QtDialogService::ShowMessage(const QString& text) {
+void QtDesktop::ShowMessage(const QString& text) {
     QMessageBox box(QMessageBox::Information, QApplication::applicationName(), text,
                     QMessageBox::Ok);
     box.exec();
 }
 
-bool QtDialogService::Confirm(const QString& text) {
+bool QtDesktop::Confirm(const QString& text) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Confirme"), text,
                     QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
@@ -32,14 +25,12 @@ bool QtDialogService::Confirm(const QString& text) {
     return box.exec() == QMessageBox::Yes;
 }
 
-DialogService& Dialogs() {
-    return gInstalled != nullptr ? *gInstalled : QtDialogs();
+void QtDesktop::Restart() {
+    TFuncoes::ResetarApp(platform::ExecutableName(), platform::ExecutablePath());
 }
 
-DialogService* InstallDialogService(DialogService* service) {
-    DialogService* previous = gInstalled;
-    gInstalled = service;
-    return previous;
+bool QtDesktop::TrayAvailable() {
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 }  // namespace app
