@@ -1,0 +1,36 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The operating system's print spooler (CUPS) as label printing uses it: the installed printers,
+// a printer's resolution and PDF jobs. Every call opens its own connection to the scheduler
+// (CUPS_SERVER and client.conf choose which one) and closes it again.
+namespace label {
+
+// The spooler could not be reached, or refused or lost a job. The text says which and why.
+class ESpooler : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ListaDeImpressoras {
+    // As the system lists them: "name", or "name/instance" for a saved instance.
+    std::vector<std::string> Nomes;
+    // The system's default printer; empty when the system has none.
+    std::string Padrao;
+};
+
+ListaDeImpressoras ListarImpressoras();
+
+// Dots per inch the printer prints at by default; 300 when the printer does not say.
+int ResolucaoDe(const std::string& impressora);
+
+// Hands a PDF document of one page size to the printer as a job named `titulo` and returns the
+// job's number once the spooler holds the whole document.
+int EnviarPdf(const std::string& impressora, const std::string& titulo, std::string_view pdf,
+              int larguraMm, int alturaMm);
+
+}  // namespace label
