@@ -1,0 +1,206 @@
+#include "ProgramProcess.h"
+
+#include "support/TcpRelay.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <thread>
+
+extern char** environ;
+
+namespace program_test {
+
+namespace {
+
+constexpr std::uint16_t kFirebirdPort = 3050;
+
+int Socket(int family) {
+    return ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+}  // namespace
+
+int Connect(std::uint16_t port) {
+    const int fd = Socket(AF_INET);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        return fd;
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return -1;
+}
+
+Network& Network::Get() {
+    static Network network;
+    return network;
+}
+
+Network::Network() {
+    if (::geteuid() != 0) {
+        return;
+    }
+    const int machine = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (machine < 0 || ::unshare(CLONE_NEWNET) != 0) {
+        return;
+    }
+    isolated_ = true;
+    const int control = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq loopback{};
+    std::strcpy(loopback.ifr_name, "lo");
+    ::ioctl(control, SIOCGIFFLAGS, &loopback);
+    loopback.ifr_flags = static_cast<short>(loopback.ifr_flags | IFF_UP);
+    ::ioctl(control, SIOCSIFFLAGS, &loopback);
+    ::close(control);
+
+    const int listener = Socket(AF_INET);
+    const int on = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(kFirebirdPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 16) != 0) {
+        return;
+    }
+    // The relay lives as long as the process; its connections end with the program's.
+    std::thread([listener, machine] {
+        if (::setns(machine, CLONE_NEWNET) != 0) {
+            return;
+        }
+        for (int client; (client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+            const int server = Connect(kFirebirdPort);
+            if (server < 0) {
+                ::close(client);
+                continue;
+            }
+            std::thread(Pump, client, server).detach();
+        }
+    }).detach();
+}
+
+Program::Program(const support::TempDir& dir, const Environment& extra) {
+    const std::filesystem::path executable = dir.path() / "talvane";
+    std::error_code linked;
+    std::filesystem::create_hard_link(TALVANE_PROGRAM, executable, linked);
+    if (linked) {
+        std::filesystem::copy_file(TALVANE_PROGRAM, executable);
+    }
+    support::WriteFile(dir.path() / "Korvel.ini", "[FIREBIRD]\r\nServer=127.0.0.1\r\n");
+    support::WriteFile(dir.path() / "KORVEL_LOG.txt", "");
+    output_ = dir.File("output.txt");
+
+    // Everything the child needs is made before fork: only async-signal-safe calls there.
+    std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen", "TEMP=" + dir.Folder()};
+    const auto replaced = [&](std::string_view variable) {
+        const auto named = [&](std::string_view name) {
+            return variable.starts_with(std::string(name) + "=");
+        };
+        if (named("QT_QPA_PLATFORM") || named("TEMP") || named("DISPLAY") ||
+            named("WAYLAND_DISPLAY")) {
+            return true;
+        }
+        for (const auto& [name, value] : extra) {
+            if (named(name)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (!replaced(*entry)) {
+            environment.emplace_back(*entry);
+        }
+    }
+    for (const auto& [name, value] : extra) {
+        if (value) {
+            environment.push_back(name + "=" + *value);
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : environment) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+    const std::string path = executable.string();
+    char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    const int log = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::chdir(dir.path().c_str());
+        ::dup2(log, STDOUT_FILENO);
+        ::dup2(log, STDERR_FILENO);
+        // Started as a terminal starts it, even when this test runs as a background job.
+        ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGINT, SIG_DFL);
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execve(argv[0], argv, envp.data());
+        ::_exit(127);
+    }
+    ::close(log);
+}
+
+Program::~Program() {
+    if (pid_ > 0 && !status_) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool Program::WaitForPort() {
+    for (auto deadline = std::chrono::steady_clock::now() + kPatience;
+         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
+        if (Ended()) {
+            return false;
+        }
+        if (const int fd = Connect(kProgramPort); fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Program::WaitForEnd() {
+    for (auto deadline = std::chrono::steady_clock::now() + kPatience;
+         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
+        if (Ended()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string Program::Output() const {
+    return support::ReadFile(output_);
+}
+
+bool Program::Ended() {
+    int status = 0;
+    if (!status_ && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = status;
+    }
+    return status_.has_value();
+}
+}  // namespace program_test

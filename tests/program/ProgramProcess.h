@@ -1,0 +1,70 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/TempDir.h"
+
+// The real program, started as a desktop session or a service manager starts it, for the tests
+// that drive it from outside.
+namespace program_test {
+
+using namespace std::chrono_literals;
+
+inline constexpr std::uint16_t kProgramPort = 5201;  // the program's port field
+// Generous: a Debug build with sanitizers starts and stops slowly. Only a hang runs out of it.
+inline constexpr auto kPatience = 60s;
+
+// A connection to a loopback port, or -1.
+int Connect(std::uint16_t port);
+
+// Where the program runs. As root, where network namespaces may be made, this process moves into
+// a network of its own with only the loopback interface, so a copy of the program serving 5201 on
+// the machine does not get in the way; port 3050 there is relayed to the machine's Firebird
+// server. Elsewhere the program needs the machine's port 5201 free.
+class Network {
+  public:
+    static Network& Get();
+    bool Isolated() const { return isolated_; }
+
+  private:
+    Network();
+    bool isolated_ = false;
+};
+
+// One copy of the program, started in a folder of its own (its settings and logs live beside the
+// executable, CONFIG.ini too: TEMP is that folder) without a display. `environment` adds
+// variables or, without a value, removes them.
+class Program {
+  public:
+    using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+    explicit Program(const support::TempDir& dir, const Environment& environment = {});
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    // Waits until the port accepts connections; false when the program ended before.
+    bool WaitForPort();
+    // Waits for the program to end by itself; false when it is still running after the wait.
+    bool WaitForEnd();
+
+    pid_t Pid() const { return pid_; }
+    int Status() const { return status_.value_or(-1); }
+    std::string Output() const;
+
+  private:
+    bool Ended();
+
+    pid_t pid_ = -1;
+    std::string output_;
+    std::optional<int> status_;
+};
+
+}  // namespace program_test
