@@ -4,7 +4,8 @@
 set -euo pipefail
 
 # What each group is for: building; the windows; HTTP and JSON; the client records store;
-# response compression; printers and the CUPS queues of the tests; the receipt preview (QR
+# response compression; printers and the CUPS queues of the tests, Arial for labels (Liberation
+# Sans, metric-compatible) and the PDF tools the label tests read pages with; the receipt preview (QR
 # codes, a font, a QR reader for its tests); the request log; tests and benchmarks; the format check (test.sh, with git), the screenshots (xvfb), the receipt
 # printer's serial tests (socat) and the README's examples (curl).
 PACKAGES=(
@@ -13,7 +14,7 @@ PACKAGES=(
   libboost1.81-dev libboost-json1.81-dev
   libsoci-dev firebird3.0-server firebird3.0-utils firebird-dev
   zlib1g-dev
-  libcups2-dev cups cups-client printer-driver-cups-pdf
+  libcups2-dev cups cups-client printer-driver-cups-pdf fonts-liberation poppler-utils
   libqrencode-dev fonts-dejavu-core zbar-tools
   libspdlog-dev
   libgtest-dev libbenchmark-dev

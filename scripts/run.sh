@@ -19,6 +19,16 @@ for up in scripts/firebird-up.sh scripts/cups-up.sh; do
   if [[ -x "$up" ]]; then "./$up"; fi
 done
 
+# Labels go to the printer chosen in the settings window, else to the system's default printer.
+# On a machine with no printer of its own the PDF queue becomes the default: its labels land as
+# PDF files in the PDF folder of the user who runs the program (~/PDF).
+if ! lpstat -d 2>/dev/null | grep -q ': '; then
+  if ! lpstat -e 2>/dev/null | grep -qv '^Talvane_'; then
+    lpadmin -d Talvane_PDF
+    echo "run.sh: no printer on this machine; labels print to the PDF queue Talvane_PDF (~/PDF)"
+  fi
+fi
+
 echo "Talvane: http://localhost:5201/api/  (user \"user\", password \"852\")"
 echo "Application log: $BIN/KORVEL_LOG.txt; request log: $BIN/logs/"
 exec "$BIN/talvane" "$@"
