@@ -5,9 +5,10 @@ set -euo pipefail
 
 # What each group is for: building; the windows; HTTP and JSON; the client records store;
 # response compression; printers and the CUPS queues of the tests, Arial for labels (Liberation
-# Sans, metric-compatible) and the PDF tools the label tests read pages with; the receipt preview (QR
-# codes, a font, a QR reader for its tests); the request log; tests and benchmarks; the format check (test.sh, with git), the screenshots (xvfb), the receipt
-# printer's serial tests (socat) and the README's examples (curl).
+# Sans, metric-compatible) and the PDF tools the label tests read pages with; the receipt preview
+# (QR codes, a font, a QR reader for its tests); the request log; tests and benchmarks; the format
+# check (test.sh, with git), the screenshots (xvfb), the receipt printer's serial tests (socat)
+# and the README's examples (curl).
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libqt6svg6
