@@ -92,7 +92,11 @@ Network::Network() {
                 ::close(client);
                 continue;
             }
-            std::thread(Pump, client, server).detach();
+            std::thread([client, server] {
+                support::Pump(client, server);
+                ::close(client);
+                ::close(server);
+            }).detach();
         }
     }).detach();
 }
