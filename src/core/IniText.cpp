@@ -102,6 +102,13 @@ std::optional<SectionRange> FindSection(const std::vector<Line>& lines, std::str
     return std::nullopt;
 }
 
+// "Key=Value".
+std::string Assignment(std::string_view key, std::string_view value) {
+    std::string line;
+    line.reserve(key.size() + 1 + value.size());
+    return line.append(key).append("=").append(value);
+}
+
 }  // namespace
 
 std::optional<std::string> IniValue(std::string_view text, std::string_view section,
@@ -141,8 +148,8 @@ std::string WithIniValue(std::string_view text, std::string_view section, std::s
         if (!result.empty() && !result.ends_with('\n')) {
             result += eol;
         }
-        result += "[" + std::string(section) + "]" + std::string(eol);
-        result += std::string(key) + "=" + std::string(value) + std::string(eol);
+        result.append("[").append(section).append("]").append(eol);
+        result.append(Assignment(key, value)).append(eol);
         return result;
     }
 
@@ -150,8 +157,7 @@ std::string WithIniValue(std::string_view text, std::string_view section, std::s
     for (std::size_t i = range->header + 1; i < range->end; ++i) {
         const Line& line = lines[i];
         if (const auto entry = KeyLine(line.content); entry && SameName(entry->key, key)) {
-            const std::string replaced = std::string(entry->key) + "=" + std::string(value);
-            result.replace(line.begin, line.end - line.begin, replaced);
+            result.replace(line.begin, line.end - line.begin, Assignment(entry->key, value));
             return result;
         }
         if (!Trimmed(line.content).empty()) {
@@ -159,11 +165,11 @@ std::string WithIniValue(std::string_view text, std::string_view section, std::s
         }
     }
     const Line& after = lines[lastFilled];
-    const std::string added = std::string(key) + "=" + std::string(value);
+    const std::string added = Assignment(key, value);
     if (after.next == text.size() && !text.ends_with('\n')) {  // the last line, without an end
-        result.insert(after.next, std::string(eol) + added);
+        result.insert(after.next, std::string(eol).append(added));
     } else {
-        result.insert(after.next, added + std::string(eol));
+        result.insert(after.next, std::string(added).append(eol));
     }
     return result;
 }
