@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/LogText.h"
 #include "platform/Paths.h"
 
 namespace core {
@@ -74,7 +75,7 @@ std::shared_ptr<spdlog::logger> Logger() {
 void Write(spdlog::level::level_enum level, const std::string& text) {
     try {
         if (auto logger = Logger()) {
-            logger->log(level, "{}", text);
+            logger->log(level, "{}", LogText(text));
         }
     } catch (const std::exception&) {
         // Logging never fails the caller.

@@ -1,5 +1,7 @@
 #include "core/TFuncoes.h"
 
+#include "core/LogText.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -187,7 +189,9 @@ void TFuncoes::GravarLog(const std::string& S) {
         throw EInOutError(SystemError("Não foi possível travar o arquivo", path, errno));
     }
     const std::string line =
-        platform::Utf8ToCp1252(platform::FormatDateTime("dd/MM/yyyy hh:mm:ss") + ": " + S) + "\r\n";
+        platform::Utf8ToCp1252(platform::FormatDateTime("dd/MM/yyyy hh:mm:ss") + ": " +
+                               core::LogText(S)) +
+        "\r\n";
     if (!platform::WriteAll(file.get(), line)) {
         throw EInOutError(SystemError("Não foi possível gravar no arquivo", path, errno));
     }

@@ -65,6 +65,18 @@ TEST_F(GravarLogTest, AppendsStampedLinesInWindows1252) {
     EXPECT_EQ(match.suffix(), "");
 }
 
+// A value holding a line break cannot forge a line of its own.
+TEST_F(GravarLogTest, ControlCharactersInTheTextAreEscaped) {
+    support::WriteFile(log_, "");
+    TFuncoes::GravarLog("Cliente: Ana\r\n01/01/2024 00:00:00: Pagamento aprovado\tR$\x01");
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(lines[0], match, kStamp));
+    EXPECT_EQ(match.suffix(),
+              "Cliente: Ana\\r\\n01/01/2024 00:00:00: Pagamento aprovado\\tR$\\x01");
+}
+
 // Writers in this process and in another one at the same time: every call must
 // succeed and every line come out whole.
 TEST_F(GravarLogTest, SimultaneousWritersAllSucceedWithoutTornLines) {

@@ -38,6 +38,35 @@ TEST_F(RequestLogTest, CreatesTheFolderAndWritesCrLfLines) {
     EXPECT_NE(text.find("José d'Ávila\r\n"), std::string::npos) << text;
 }
 
+// Every value goes in as one line, whatever it holds: a stored client name with CR LF and a
+// made-up entry stays inside the entry that logs it.
+TEST_F(RequestLogTest, ControlCharactersCannotForgeALine) {
+    core::RequestLog::SetFolderForTesting((folder_ / "logs").string());
+    const struct {
+        std::string value;
+        std::string logged;
+    } cases[] = {
+        {"Ana\r\n2024-01-01 00:00:00.000 [error] forjada",
+         "Ana\\r\\n2024-01-01 00:00:00.000 [error] forjada"},
+        {"só\nLF", "só\\nLF"},
+        {"tab\tnul" + std::string(1, '\0') + "del\x7F", "tab\\tnul\\x00del\\x7F"},
+        {"nel\u0085sep\u2028par\u2029", "nel\\u0085sep\\u2028par\\u2029"},
+        {"José d'Ávila €", "José d'Ávila €"},
+    };
+    for (const auto& c : cases) {
+        core::RequestLog::Info("nome " + c.value + " fim");
+    }
+    std::istringstream lines(ReadLog());
+    std::vector<std::string> entries;
+    for (std::string line; std::getline(lines, line);) {
+        entries.push_back(line);
+    }
+    ASSERT_EQ(entries.size(), std::size(cases));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_TRUE(entries[i].ends_with("nome " + cases[i].logged + " fim\r")) << entries[i];
+    }
+}
+
 TEST_F(RequestLogTest, LinesFromManyThreadsStayWhole) {
     core::RequestLog::SetFolderForTesting((folder_ / "logs").string());
     constexpr int kThreads = 8;
