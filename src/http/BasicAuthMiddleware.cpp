@@ -85,33 +85,62 @@ std::optional<std::string> RequestCookie(const Request& request, std::string_vie
     return std::nullopt;
 }
 
-HookResult BasicAuthMiddleware::OnBeforeControllerAction(WebContext& context, std::string_view,
-                                                         std::string_view) {
-    SessionStore& sessions = sessions_;
-    const std::optional<std::string> cookie = RequestCookie(context.request, kSessionCookie);
-    if (cookie && sessions.User(*cookie)) {
-        context.sessionId = *cookie;
-        return HookResult::Continue;
+BasicAuthMiddleware::Admission BasicAuthMiddleware::Admit(WebContext& context,
+                                                          std::optional<std::string>& cookie,
+                                                          std::string& userName) const {
+    cookie = RequestCookie(context.request, kSessionCookie);
+    if (cookie && sessions_.User(*cookie)) {
+        return Admission::Session;
     }
-
     constexpr std::string_view kScheme = "Basic ";
     const std::string_view authorization = context.RequestHeader("Authorization");
     if (authorization.starts_with(kScheme)) {
         const auto decoded = DecodeBase64(TrimBlanks(authorization.substr(kScheme.size())));
         const auto credentials = decoded ? SplitCredentials(*decoded) : std::nullopt;
         if (credentials && onAuthenticate_(credentials->first, credentials->second)) {
-            context.sessionId = sessions.Create(credentials->first);
+            userName = credentials->first;
+            return Admission::Credentials;
+        }
+    }
+    return Admission::Refused;
+}
+
+void BasicAuthMiddleware::Refuse(WebContext& context, const std::optional<std::string>& cookie) {
+    if (cookie) {
+        sessions_.Drop(*cookie);
+    }
+    RenderUnauthorized(context);
+}
+
+HookResult BasicAuthMiddleware::OnBeforeControllerAction(WebContext& context, std::string_view,
+                                                         std::string_view) {
+    std::optional<std::string> cookie;
+    std::string userName;
+    switch (Admit(context, cookie, userName)) {
+        case Admission::Session:
+            context.sessionId = *cookie;
+            return HookResult::Continue;
+        case Admission::Credentials:
+            context.sessionId = sessions_.Create(userName);
             context.response.set(
                 boost::beast::http::field::set_cookie,
                 std::string(kSessionCookie) + "=" + context.sessionId + "; path=/");
             return HookResult::Continue;
-        }
+        case Admission::Refused:
+            break;
     }
+    Refuse(context, cookie);
+    return HookResult::Handled;
+}
 
-    if (cookie) {
-        sessions.Drop(*cookie);
+HookResult BasicAuthMiddleware::OnScreenRequest(WebContext& context, std::string_view,
+                                                std::string_view) {
+    std::optional<std::string> cookie;
+    std::string userName;
+    if (Admit(context, cookie, userName) != Admission::Refused) {
+        return HookResult::Continue;
     }
-    RenderUnauthorized(context);
+    Refuse(context, cookie);
     return HookResult::Handled;
 }
 

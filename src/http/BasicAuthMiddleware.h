@@ -30,7 +30,16 @@ class BasicAuthMiddleware : public MVCMiddleware {
     HookResult OnBeforeControllerAction(WebContext& context, std::string_view controller,
                                         std::string_view action) override;
 
+    // The same decision without opening a session: a request that will be refused is answered
+    // before its body is read.
+    HookResult OnScreenRequest(WebContext& context, std::string_view controller,
+                               std::string_view action) override;
+
   private:
+    enum class Admission { Session, Credentials, Refused };
+    Admission Admit(WebContext& context, std::optional<std::string>& cookie,
+                    std::string& userName) const;
+    void Refuse(WebContext& context, const std::optional<std::string>& cookie);
     void RenderUnauthorized(WebContext& context) const;
 
     AuthenticationHandler onAuthenticate_;

@@ -1,28 +1,37 @@
 #include "http/HttpServer.h"
 
+#include "http/HeaderText.h"
 #include "http/HttpServerOptions.h"
 #include "http/WebModule.h"
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http.hpp>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
-#include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <list>
 #include <mutex>
+#include <optional>
 #include <thread>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -35,149 +44,431 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
 using boost::system::error_code;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
-std::atomic<std::size_t> gLiveConnectionThreads{0};
+std::atomic<std::size_t> gLiveServerThreads{0};
 
-// A blocking connected socket whose reads and writes give up after the kernel timeouts set on
-// it (SO_RCVTIMEO / SO_SNDTIMEO). Beast reads and writes messages through it.
-class SocketStream {
+// Starts a detached thread counted in gLiveServerThreads; false when the system has no thread
+// to give.
+template <class Body>
+bool StartCountedThread(Body body) {
+    ++gLiveServerThreads;
+    try {
+        std::thread([body = std::move(body)]() mutable {
+            {
+                auto run = std::move(body);  // what it holds is released before the count drops
+                run();
+            }
+            --gLiveServerThreads;
+        }).detach();
+        return true;
+    } catch (const std::system_error&) {
+        --gLiveServerThreads;
+        return false;
+    }
+}
+
+// The threads that run web modules, apart from the socket thread so that an action never holds
+// up reads, writes, accepts or time-outs. A few threads stand ready and serve a queue, which keeps
+// short requests cheap; a request that has waited workerStarvation for one of them (they are all
+// inside long actions, such as payments) gets a thread of its own, so one slow route never makes
+// the others wait for it. Threads beyond the standing ones exit after idleThreadKeep.
+class WorkerPool : public std::enable_shared_from_this<WorkerPool> {
   public:
-    explicit SocketStream(int fd) : fd_(fd) {}
+    WorkerPool(std::size_t standing, std::size_t max, milliseconds starvation,
+               milliseconds idleKeep)
+        : standing_(standing),
+          max_(std::max(max, standing)),
+          starvation_(std::max(starvation, milliseconds(1))),
+          idleKeep_(idleKeep) {}
 
-    template <class MutableBuffers>
-    std::size_t read_some(const MutableBuffers& buffers, error_code& ec) {
-        iovec iov[kMaxBuffers];
-        const int count = ToIovec(buffers, iov);
-        if (count == 0) {
-            ec = {};
-            return 0;
+    void Submit(std::function<void()> task) {
+        std::lock_guard lock(mutex_);
+        queue_.push_back({std::move(task), Clock::now()});
+        if (idle_ > 0) {
+            work_.notify_one();
         }
-        for (;;) {
-            const ssize_t n = ::readv(fd_, iov, count);
-            if (n > 0) {
-                ec = {};
-                return static_cast<std::size_t>(n);
-            }
-            if (n == 0) {
-                ec = net::error::eof;
-                return 0;
-            }
-            if (errno != EINTR) {
-                ec = LastError();
-                return 0;
-            }
+        if (queue_.size() <= idle_) {
+            return;
         }
-    }
-
-    template <class MutableBuffers>
-    std::size_t read_some(const MutableBuffers& buffers) {
-        return OrThrow([&](error_code& ec) { return read_some(buffers, ec); });
-    }
-
-    template <class ConstBuffers>
-    std::size_t write_some(const ConstBuffers& buffers, error_code& ec) {
-        iovec iov[kMaxBuffers];
-        const int count = ToIovec(buffers, iov);
-        if (count == 0) {
-            ec = {};
-            return 0;
+        if (threads_ < standing_ && Spawn()) {
+            return;
         }
-        msghdr msg{};
-        msg.msg_iov = iov;
-        msg.msg_iovlen = static_cast<std::size_t>(count);
-        for (;;) {
-            // MSG_NOSIGNAL: a client that went away is an error here, not a SIGPIPE.
-            const ssize_t n = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
-            if (n >= 0) {
-                ec = {};
-                return static_cast<std::size_t>(n);
-            }
-            if (errno != EINTR) {
-                ec = LastError();
-                return 0;
-            }
+        if (!watching_) {
+            watching_ = StartCountedThread([self = shared_from_this()] { self->Watch(); });
+        } else {
+            watch_.notify_one();
         }
     }
 
-    template <class ConstBuffers>
-    std::size_t write_some(const ConstBuffers& buffers) {
-        return OrThrow([&](error_code& ec) { return write_some(buffers, ec); });
+    // Idle threads exit now, busy ones once the queue is empty.
+    void Stop() {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        work_.notify_all();
+        watch_.notify_all();
     }
 
   private:
-    static constexpr int kMaxBuffers = 64;
+    struct Task {
+        std::function<void()> run;
+        Clock::time_point queued;
+    };
 
-    template <class Operation>
-    static std::size_t OrThrow(Operation operation) {
-        error_code ec;
-        const std::size_t n = operation(ec);
-        if (ec) {
-            throw boost::system::system_error(ec);
+    // Under the mutex.
+    bool Spawn() {
+        if (threads_ >= max_) {
+            return false;
         }
-        return n;
+        ++threads_;
+        if (!StartCountedThread([self = shared_from_this()] { self->Work(); })) {
+            --threads_;
+            return false;
+        }
+        return true;
     }
 
-    template <class Buffers>
-    static int ToIovec(const Buffers& buffers, iovec* iov) {
-        int count = 0;
-        for (auto it = net::buffer_sequence_begin(buffers);
-             it != net::buffer_sequence_end(buffers) && count < kMaxBuffers; ++it) {
-            auto b = *it;
-            if (b.size() == 0) {
+    void Work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (!queue_.empty()) {
+                Task task = std::move(queue_.front());
+                queue_.pop_front();
+                lock.unlock();
+                task.run();
+                task = {};
+                lock.lock();
                 continue;
             }
-            iov[count].iov_base = const_cast<void*>(static_cast<const void*>(b.data()));
-            iov[count].iov_len = b.size();
-            ++count;
+            if (stopping_) {
+                break;
+            }
+            ++idle_;
+            const bool woken =
+                work_.wait_for(lock, idleKeep_, [&] { return stopping_ || !queue_.empty(); });
+            --idle_;
+            if (!woken && threads_ > standing_) {
+                break;
+            }
         }
-        return count;
+        --threads_;
     }
 
-    static error_code LastError() {
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            return net::error::timed_out;  // SO_RCVTIMEO / SO_SNDTIMEO ran out
+    // Gives a thread to every request that has waited too long for one.
+    void Watch() {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            if (queue_.empty()) {
+                watch_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                continue;
+            }
+            const auto now = Clock::now();
+            const auto waited = now - queue_.front().queued;
+            if (waited < starvation_) {
+                watch_.wait_for(lock, starvation_ - waited);
+                continue;
+            }
+            std::size_t starved = 0;
+            for (const Task& task : queue_) {
+                if (now - task.queued < starvation_) {
+                    break;
+                }
+                ++starved;
+            }
+            for (std::size_t i = idle_; i < starved && Spawn(); ++i) {
+            }
+            watch_.wait_for(lock, starvation_);
         }
-        return error_code(errno, boost::system::system_category());
+        watching_ = false;
     }
 
-    int fd_;
+    const std::size_t standing_;
+    const std::size_t max_;
+    const milliseconds starvation_;
+    const milliseconds idleKeep_;
+
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::condition_variable watch_;
+    std::deque<Task> queue_;
+    std::size_t threads_ = 0;
+    std::size_t idle_ = 0;
+    bool watching_ = false;
+    bool stopping_ = false;
 };
 
-// One activation of the server: its listeners, its connections and its web module pool.
-// Connection threads share it, so it lives until the last of them has finished, also when
-// the server was stopped while one of them was still inside a web module.
-struct Server {
-    Server(const HttpServerOptions& o, WebModuleFactory f) : options(o), factory(std::move(f)) {}
-    ~Server() {
-        if (wakeFd >= 0) {
-            ::close(wakeFd);
+std::string SizeExceededMessage(int where) {
+    return "Request size exceeded the max allowed size [" + std::to_string(kMaxRequestSize / 1024) +
+           " KiB] (" + std::to_string(where) + ")";
+}
+
+Response PlainResponse(http::status status, unsigned version, std::string text) {
+    Response res{status, version};
+    res.set(http::field::content_type, "text/plain; charset=UTF-8");
+    res.body() = std::move(text);
+    return res;
+}
+
+// Fits a response to the request it answers: the request's HTTP version, keep-alive only when
+// both the client and the module want it, and the body's length.
+void FitToRequest(const Request& req, Response& res) {
+    const bool keepAlive = req.keep_alive() && res.keep_alive();
+    res.version(req.version());
+    res.keep_alive(keepAlive);
+    if (req.method() == http::verb::head) {
+        res.content_length(res.body().size());  // only the header goes out
+    } else {
+        res.prepare_payload();
+    }
+}
+
+Response ErrorResponse(const Request& req, http::status status, std::string text) {
+    Response res = PlainResponse(status, req.version(), std::move(text));
+    FitToRequest(req, res);
+    return res;
+}
+
+bool ExpectsContinue(const Request& header) {
+    const auto it = header.find(http::field::expect);
+    return header.version() >= 11 && it != header.end() &&
+           beast::iequals(it->value(), "100-continue");
+}
+
+// Only "chunked" alone is a transfer coding this server reads. Any other (gzip, "chunked, gzip",
+// a misspelt one) would leave the body's end unknown, and a body read as "no body" would be taken
+// for the next request on the connection.
+bool HasForeignTransferCoding(const Request& header) {
+    const auto [first, last] = header.equal_range(http::field::transfer_encoding);
+    if (first == last) {
+        return false;
+    }
+    return std::next(first) != last || !beast::iequals(TrimBlanks(first->value()), "chunked");
+}
+
+// Writes what the socket takes now of a response, without waiting; gives back the bytes it did
+// not take, or nothing when the connection failed.
+std::optional<std::string> SendNow(int fd, Response& res, bool headerOnly) {
+    http::response_serializer<http::string_body> serializer{res};
+    serializer.split(headerOnly);
+    std::string rest;
+    bool blocked = false;
+    error_code ec;
+    while (!(headerOnly ? serializer.is_header_done() : serializer.is_done())) {
+        std::array<iovec, 16> iov{};
+        std::size_t count = 0;
+        std::size_t total = 0;
+        serializer.next(ec, [&](error_code&, const auto& buffers) {
+            for (const auto buffer : beast::buffers_range_ref(buffers)) {
+                if (count < iov.size() && buffer.size() > 0) {
+                    iov[count].iov_base = const_cast<void*>(buffer.data());
+                    iov[count].iov_len = buffer.size();
+                    total += buffer.size();
+                    ++count;
+                }
+            }
+        });
+        if (ec) {
+            return std::nullopt;
+        }
+        std::size_t sent = 0;
+        while (!blocked && sent < total) {
+            msghdr message{};
+            std::array<iovec, 16> left{};
+            std::size_t skip = sent;
+            std::size_t n = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (skip >= iov[i].iov_len) {
+                    skip -= iov[i].iov_len;
+                    continue;
+                }
+                left[n].iov_base = static_cast<char*>(iov[i].iov_base) + skip;
+                left[n].iov_len = iov[i].iov_len - skip;
+                skip = 0;
+                ++n;
+            }
+            message.msg_iov = left.data();
+            message.msg_iovlen = n;
+            const ssize_t written = ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (written > 0) {
+                sent += static_cast<std::size_t>(written);
+            } else if (written < 0 && errno == EINTR) {
+                continue;
+            } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                blocked = true;
+            } else {
+                return std::nullopt;
+            }
+        }
+        std::size_t skip = sent;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (skip >= iov[i].iov_len) {
+                skip -= iov[i].iov_len;
+                continue;
+            }
+            rest.append(static_cast<const char*>(iov[i].iov_base) + skip, iov[i].iov_len - skip);
+            skip = 0;
+        }
+        serializer.consume(total);
+    }
+    return rest;
+}
+
+std::string Serialize(Response& res, bool headerOnly) {
+    http::response_serializer<http::string_body> serializer{res};
+    serializer.split(headerOnly);
+    std::string out;
+    error_code ec;
+    while (!(headerOnly ? serializer.is_header_done() : serializer.is_done()) && !ec) {
+        std::size_t total = 0;
+        serializer.next(ec, [&](error_code&, const auto& buffers) {
+            for (const auto buffer : beast::buffers_range_ref(buffers)) {
+                out.append(static_cast<const char*>(buffer.data()), buffer.size());
+                total += buffer.size();
+            }
+        });
+        if (!ec) {
+            serializer.consume(total);
         }
     }
+    return out;
+}
+
+// The refusal of a connection beyond the bound, sent without waiting.
+constexpr std::string_view kTooManyConnections =
+    "HTTP/1.1 503 Service Unavailable\r\n"
+    "Content-Type: text/plain; charset=UTF-8\r\n"
+    "Content-Length: 25\r\n"
+    "Connection: close\r\n"
+    "\r\n"
+    "Too many open connections";
+
+// How long a connection whose request was not read to its end is kept after its error answer,
+// reading and dropping what the client still sends, so that the answer reaches it instead of
+// being destroyed by a reset.
+constexpr auto kLingerTime = std::chrono::seconds(2);
+constexpr std::size_t kMaxLingerBytes = 2 * kMaxRequestSize;
+
+struct Server;
+
+// One client connection. Everything here runs on the socket thread, except Respond, which runs
+// on a worker while the connection is in the Handling phase and nothing else touches the socket.
+struct Connection : std::enable_shared_from_this<Connection> {
+    enum class Phase {
+        Waiting,     // for the first byte of a request
+        Reading,     // a request's header or body
+        Discarding,  // a body the module refused from the header
+        Handling,    // a worker runs the request
+        Writing,     // an answer the socket did not take at once
+        Draining,    // after an error answer, before the close
+        Closed,
+    };
+    // What follows a write.
+    enum class Then { NextRequest, Close, Linger, ReadBody, DiscardBody };
+
+    Connection(Server& s, tcp::socket sock);
+
+    void Start();
+    void Close();
+    // A stop is under way: answers being made or written are still sent, then the connection
+    // closes; anything else closes now.
+    void Stop();
+    // The stop's time is up.
+    void ForceStop();
+    bool Expired(Clock::time_point now) const {
+        return phase != Phase::Handling && phase != Phase::Closed && now >= deadline;
+    }
+    bool AwaitsRequest() const { return phase == Phase::Waiting; }
+
+    // Runs on a worker.
+    void Respond(Request req);
+
+    Server& server;
+    tcp::socket socket;
+    std::list<std::shared_ptr<Connection>>::iterator registered;
+    std::list<Connection*>::iterator waitingPosition;
+    bool inWaitingList = false;
+
+  private:
+    void ReadRequest();
+    void EnterWaiting();
+    void LeaveWaiting();
+    void ReadSome();
+    void OnRead(const error_code& ec, std::size_t n);
+    void Parse();
+    bool OnHeader();
+    void Dispatch();
+    void Discard();
+    void Responded(bool keepAlive, std::optional<std::string> rest);
+    void Answer(Response res, Then then);
+    void Write(std::string bytes, Then then);
+    void AfterWrite(Then then);
+    void Fail(http::status status, std::string text);
+    void Linger();
+
+    beast::flat_buffer buffer;
+    std::optional<http::request_parser<http::string_body>> parser;
+    bool headerSeen = false;
+    Phase phase = Phase::Waiting;
+    Clock::time_point deadline{};
+    Clock::time_point headerDeadline{};
+    std::uint64_t discardLeft = 0;
+    bool keepAfterDiscard = false;
+    std::size_t lingered = 0;
+    bool closeAfterResponse = false;
+    std::string pending;
+};
+
+// One activation of the server: its listeners, connections, workers and web module pool.
+// The socket thread owns the connections; workers share the server while they run a request, so
+// it lives until the last of them is done, also when the server was stopped meanwhile.
+struct Server : std::enable_shared_from_this<Server> {
+    Server(const HttpServerOptions& o, WebModuleFactory f)
+        : options(o),
+          factory(std::move(f)),
+          workers(std::make_shared<WorkerPool>(
+              o.workerThreads > 0 ? o.workerThreads
+                                  : std::max(2u, std::thread::hardware_concurrency()),
+              o.maxRequestsInProgress, o.workerStarvation, o.idleThreadKeep)) {}
 
     const HttpServerOptions options;
     const WebModuleFactory factory;
 
-    // Used by the listener thread only (and by activation and deactivation around it).
-    net::io_context io;
+    // Declared first, destroyed last: pending handlers own connections.
+    net::io_context io{1};
+    // Keeps the socket thread running while requests are in workers, until the stop ends.
+    net::executor_work_guard<net::io_context::executor_type> running{io.get_executor()};
     std::vector<tcp::acceptor> acceptors;
-    int wakeFd = -1;
-    std::thread listener;
+    net::steady_timer sweep{io};
+    std::thread socketThread;
+    std::size_t maxConnections = 0;
 
-    std::mutex mutex;
-    std::condition_variable idleWake;
+    // Socket thread only.
+    std::list<std::shared_ptr<Connection>> connections;
+    std::list<Connection*> waiting;  // connections waiting for a request, longest first
     bool stopping = false;
-    std::unordered_set<int> openSockets;  // closed only under the mutex
-    std::deque<int> handoff;              // accepted, waiting for an idle thread
-    std::size_t idleThreads = 0;
+
+    std::shared_ptr<WorkerPool> workers;
+    std::atomic<std::size_t> inProgress{0};
+    std::atomic<std::size_t> open{0};
+    std::atomic<bool> stopRequested{false};
+    std::mutex stopMutex;
+    std::condition_variable stopProgress;
 
     std::mutex poolMutex;
     std::vector<std::unique_ptr<WebModule>> pool;
-    std::atomic<std::size_t> inProgress{0};
 
-    void CloseSocket(int fd) {
-        std::lock_guard lock(mutex);
-        openSockets.erase(fd);
-        ::close(fd);
+    milliseconds SweepPeriod() const {
+        const auto shortest =
+            std::min({options.readTimeout, options.headerTimeout, options.writeTimeout});
+        return std::clamp(shortest / 4, milliseconds(5), milliseconds(1000));
+    }
+
+    void Progress() {
+        if (stopRequested) {
+            std::lock_guard lock(stopMutex);
+            stopProgress.notify_all();
+        }
     }
 
     std::unique_ptr<WebModule> AcquireModule() {
@@ -203,294 +494,516 @@ struct Server {
         std::lock_guard lock(poolMutex);
         pool.push_back(std::move(module));
     }
+
+    // Runs `use` with a pooled web module; errors that escape become 500 with their message.
+    template <class Use>
+    auto WithModule(const Request& req, Use use) {
+        try {
+            auto module = AcquireModule();
+            struct Lease {
+                Server& server;
+                std::unique_ptr<WebModule>& module;
+                ~Lease() { server.ReleaseModule(std::move(module)); }
+            } lease{*this, module};
+            return use(*module);
+        } catch (const std::exception& e) {
+            return decltype(use(std::declval<WebModule&>()))(
+                ErrorResponse(req, http::status::internal_server_error, e.what()));
+        } catch (...) {
+            return decltype(use(std::declval<WebModule&>()))(
+                ErrorResponse(req, http::status::internal_server_error, "Unknown error"));
+        }
+    }
+
+    void Accept(tcp::acceptor& acceptor);
+    void Admit(tcp::socket socket);
+    void Sweep();
+    void BeginStop();
+    void EndStop();
 };
 
-std::string SizeExceededMessage(int where) {
-    return "Request size exceeded the max allowed size [" + std::to_string(kMaxRequestSize / 1024) +
-           " KiB] (" + std::to_string(where) + ")";
+Connection::Connection(Server& s, tcp::socket sock) : server(s), socket(std::move(sock)) {
+    buffer.max_size(server.options.maxHeaderSize + 16 * 1024);
 }
 
-Response PlainResponse(http::status status, unsigned version, std::string text) {
-    Response res{status, version};
-    res.set(http::field::content_type, "text/plain; charset=UTF-8");
-    res.body() = std::move(text);
-    return res;
+void Connection::Start() {
+    error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    ReadRequest();
 }
 
-// Errors of the request's bytes themselves, as opposed to the connection going away.
-bool IsMalformed(const error_code& ec) {
-    static const auto& category = http::make_error_code(http::error::bad_method).category();
-    return ec.category() == category && ec != http::error::end_of_stream &&
-           ec != http::error::partial_message && ec != http::error::short_read;
+void Connection::Close() {
+    if (phase == Phase::Closed) {
+        return;
+    }
+    phase = Phase::Closed;
+    LeaveWaiting();
+    error_code ignored;
+    socket.close(ignored);
+    // Last: the registry may hold the last reference besides the running handler's.
+    auto self = shared_from_this();
+    server.connections.erase(registered);
+    --server.open;
+    server.Progress();
 }
 
-// Closes a connection whose request was not read to its end: stop sending, then read and drop
-// what the client is still sending for a little while, so the error response reaches it
-// instead of being destroyed by a reset.
-void LingeringClose(int fd) {
-    ::shutdown(fd, SHUT_WR);
-    constexpr std::size_t kMaxDrain = 2 * kMaxRequestSize;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    char scratch[16384];
-    std::size_t drained = 0;
-    while (drained < kMaxDrain) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+void Connection::Stop() {
+    switch (phase) {
+        case Phase::Handling:
+        case Phase::Writing:
+            closeAfterResponse = true;
             break;
-        }
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0) {
-            break;
-        }
-        const ssize_t n = ::recv(fd, scratch, sizeof scratch, 0);
-        if (n <= 0) {
-            break;
-        }
-        drained += static_cast<std::size_t>(n);
+        default:
+            Close();
     }
 }
 
-template <class Stream>
-void WriteAndClose(Stream& stream, int fd, Response res) {
-    res.keep_alive(false);
-    res.prepare_payload();
+void Connection::ForceStop() {
+    if (phase == Phase::Handling) {
+        // The worker may be writing to the socket: it is shut down here and closed when the
+        // worker is done with it.
+        error_code ignored;
+        socket.shutdown(tcp::socket::shutdown_both, ignored);
+        closeAfterResponse = true;
+        return;
+    }
+    Close();
+}
+
+void Connection::EnterWaiting() {
+    phase = Phase::Waiting;
+    deadline = Clock::now() + server.options.readTimeout;
+    if (!inWaitingList) {
+        waitingPosition = server.waiting.insert(server.waiting.end(), this);
+        inWaitingList = true;
+    }
+}
+
+void Connection::LeaveWaiting() {
+    if (inWaitingList) {
+        server.waiting.erase(waitingPosition);
+        inWaitingList = false;
+    }
+}
+
+void Connection::ReadRequest() {
+    if (server.stopping) {
+        Close();
+        return;
+    }
+    parser.emplace();
+    parser->header_limit(static_cast<std::uint32_t>(server.options.maxHeaderSize));
+    parser->body_limit(boost::none);  // the declared size is checked on the header, with our answer
+    headerSeen = false;
+    if (buffer.size() == 0) {
+        EnterWaiting();
+        ReadSome();
+        return;
+    }
+    LeaveWaiting();
+    phase = Phase::Reading;
+    headerDeadline = Clock::now() + server.options.headerTimeout;
+    deadline = std::min(headerDeadline, Clock::now() + server.options.readTimeout);
+    Parse();
+}
+
+void Connection::ReadSome() {
+    const std::size_t size = beast::read_size(buffer, 16 * 1024);
+    if (size == 0) {
+        Fail(http::status::request_header_fields_too_large, "Request header too large");
+        return;
+    }
+    socket.async_read_some(
+        buffer.prepare(size),
+        [self = shared_from_this()](const error_code& ec, std::size_t n) { self->OnRead(ec, n); });
+}
+
+void Connection::OnRead(const error_code& ec, std::size_t n) {
+    if (phase == Phase::Closed) {
+        return;
+    }
+    if (ec) {
+        Close();  // the client went away, or the connection was closed for its time
+        return;
+    }
+    buffer.commit(n);
+    const auto now = Clock::now();
+    switch (phase) {
+        case Phase::Waiting:
+            // The header's time runs from its first byte.
+            LeaveWaiting();
+            phase = Phase::Reading;
+            headerDeadline = now + server.options.headerTimeout;
+            deadline = std::min(headerDeadline, now + server.options.readTimeout);
+            Parse();
+            break;
+        case Phase::Reading:
+            // A header must come whole within its time and never stall longer than a read may;
+            // a body only must not stall.
+            deadline = headerSeen ? now + server.options.readTimeout
+                                  : std::min(headerDeadline, now + server.options.readTimeout);
+            Parse();
+            break;
+        case Phase::Discarding:
+            deadline = now + server.options.readTimeout;
+            Discard();
+            break;
+        case Phase::Draining:
+            lingered += buffer.size();
+            buffer.consume(buffer.size());
+            if (lingered >= kMaxLingerBytes) {
+                Close();
+            } else {
+                ReadSome();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void Connection::Parse() {
     error_code ec;
-    http::write(stream, res, ec);
-    if (!ec) {
-        LingeringClose(fd);
-    }
-}
-
-// Fits a response to the request it answers: the request's HTTP version, keep-alive only when
-// both the client and the module want it, and the body's length.
-void FitToRequest(const Request& req, Response& res) {
-    const bool keepAlive = req.keep_alive() && res.keep_alive();
-    res.version(req.version());
-    res.keep_alive(keepAlive);
-    if (req.method() == http::verb::head) {
-        res.content_length(res.body().size());  // only the header goes out
-    } else {
-        res.prepare_payload();
-    }
-}
-
-Response ErrorResponse(const Request& req, http::status status, std::string text) {
-    Response res = PlainResponse(status, req.version(), std::move(text));
-    FitToRequest(req, res);
-    return res;
-}
-
-// Runs one request through a pooled web module. Errors that escape the module become 500
-// with their message as the body.
-Response HandleRequest(Server& server, Request& req) {
-    struct InProgress {
-        std::atomic<std::size_t>& count;
-        ~InProgress() { --count; }
-    };
-    if (server.inProgress.fetch_add(1) >= server.options.maxRequestsInProgress) {
-        --server.inProgress;
-        return ErrorResponse(req, http::status::service_unavailable,
-                             "Too many requests in progress");
-    }
-    InProgress guard{server.inProgress};
-    try {
-        auto module = server.AcquireModule();
-        struct Lease {
-            Server& server;
-            std::unique_ptr<WebModule>& module;
-            ~Lease() { server.ReleaseModule(std::move(module)); }
-        } lease{server, module};
-        Response res = module->Handle(req);
-        FitToRequest(req, res);
-        return res;
-    } catch (const std::exception& e) {
-        return ErrorResponse(req, http::status::internal_server_error, e.what());
-    } catch (...) {
-        return ErrorResponse(req, http::status::internal_server_error, "Unknown error");
-    }
-}
-
-bool ExpectsContinue(const http::request_parser<http::string_body>& parser) {
-    const auto& header = parser.get();
-    const auto it = header.find(http::field::expect);
-    return header.version() >= 11 && it != header.end() &&
-           beast::iequals(it->value(), "100-continue");
-}
-
-// The session loop of one connection: read a request, answer it, until the client or the
-// server ends the connection. Requests on one connection are answered in their order.
-void Serve(Server& server, int fd) {
-    SocketStream stream(fd);
-    beast::flat_buffer buffer;
-    for (;;) {
-        // A fresh parser for every message.
-        http::request_parser<http::string_body> parser;
-        parser.header_limit(static_cast<std::uint32_t>(server.options.maxHeaderSize));
-        parser.body_limit(boost::none);  // the declared size is checked below, with our answer
-        error_code ec;
-        http::read_header(stream, buffer, parser, ec);
+    while (!parser->is_done() && buffer.size() > 0) {
+        const std::size_t used = parser->put(buffer.data(), ec);
+        buffer.consume(used);
+        if (ec == http::error::need_more) {
+            ec = {};
+            if (used > 0) {
+                continue;
+            }
+            break;
+        }
         if (ec == http::error::header_limit) {
-            WriteAndClose(stream, fd,
-                          PlainResponse(http::status::request_header_fields_too_large, 11,
-                                        "Request header too large"));
+            Fail(http::status::request_header_fields_too_large, "Request header too large");
+            return;
+        }
+        if (ec == http::error::body_limit) {
+            Fail(http::status::payload_too_large, SizeExceededMessage(2));
             return;
         }
         if (ec) {
-            if (IsMalformed(ec)) {
-                WriteAndClose(stream, fd,
-                              PlainResponse(http::status::bad_request, 11, "Bad Request"));
-            }
-            return;  // the client went away or stayed silent too long
-        }
-        const unsigned version = parser.get().version();
-        const auto declared = parser.content_length();
-        if (declared && *declared > kMaxRequestSize) {
-            WriteAndClose(
-                stream, fd,
-                PlainResponse(http::status::payload_too_large, version, SizeExceededMessage(1)));
+            Fail(http::status::bad_request, "Bad Request");
             return;
         }
-        if (!parser.is_done()) {
-            parser.body_limit(kMaxRequestSize);  // catches chunked bodies that grow too large
-            if (ExpectsContinue(parser)) {
-                Response go{http::status::continue_, version};
-                http::write(stream, go, ec);
-                if (ec) {
-                    return;
-                }
-            }
-            http::read(stream, buffer, parser, ec);
-            if (ec == http::error::body_limit) {
-                WriteAndClose(stream, fd,
-                              PlainResponse(http::status::payload_too_large, version,
-                                            SizeExceededMessage(2)));
-                return;
-            }
-            if (ec) {
-                if (IsMalformed(ec)) {
-                    WriteAndClose(stream, fd,
-                                  PlainResponse(http::status::bad_request, version, "Bad Request"));
-                }
+        if (!headerSeen && parser->is_header_done()) {
+            headerSeen = true;
+            if (!OnHeader()) {
                 return;
             }
         }
+    }
+    if (parser->is_done()) {
+        Dispatch();
+        return;
+    }
+    ReadSome();
+}
 
-        Request req = parser.release();
-        Response res = HandleRequest(server, req);
+// The header is in; the body, if any, is not. Returns false when the request ends here.
+bool Connection::OnHeader() {
+    Request& header = parser->get();
+    if (HasForeignTransferCoding(header)) {
+        Fail(http::status::bad_request, "Bad Request");
+        return false;
+    }
+    const auto declared = parser->content_length();
+    if (declared && *declared > kMaxRequestSize) {
+        Fail(http::status::payload_too_large, SizeExceededMessage(1));
+        return false;
+    }
+    if (parser->is_done()) {
+        return true;  // no body
+    }
+    // A body follows. Read it only for a request the module may take: bodies of clients that
+    // are refused anyway (unknown route, no credentials) are never kept.
+    auto answer =
+        server.WithModule(header, [&](WebModule& module) { return module.Screen(header); });
+    const bool expectsContinue = ExpectsContinue(header);
+    if (answer) {
+        FitToRequest(header, *answer);
+        if (parser->chunked() || expectsContinue) {
+            // The body's length is not known up front, or the client waits to send it.
+            answer->keep_alive(false);
+            Answer(std::move(*answer), Then::Linger);
+            return false;
+        }
+        if (!declared) {
+            answer->keep_alive(false);
+            Answer(std::move(*answer), Then::Linger);
+            return false;
+        }
+        // Answered at once; the body is then read and dropped, and the connection goes on.
+        discardLeft = *declared;
+        keepAfterDiscard = answer->keep_alive();
+        parser.reset();
+        Answer(std::move(*answer), Then::DiscardBody);
+        return false;
+    }
+    parser->body_limit(kMaxRequestSize);  // catches chunked bodies that grow too large
+    if (expectsContinue) {
+        Write("HTTP/1.1 100 Continue\r\n\r\n", Then::ReadBody);
+        return false;
+    }
+    return true;
+}
+
+void Connection::Discard() {
+    const std::size_t dropped =
+        static_cast<std::size_t>(std::min<std::uint64_t>(discardLeft, buffer.size()));
+    buffer.consume(dropped);
+    discardLeft -= dropped;
+    if (discardLeft > 0) {
+        ReadSome();
+        return;
+    }
+    if (keepAfterDiscard && !closeAfterResponse) {
+        ReadRequest();
+    } else {
+        Close();
+    }
+}
+
+void Connection::Dispatch() {
+    Request req = parser->release();
+    parser.reset();
+    if (server.stopping) {
+        Response res = ErrorResponse(req, http::status::service_unavailable, "Server stopping");
+        res.keep_alive(false);
+        Answer(std::move(res), Then::Close);
+        return;
+    }
+    if (server.inProgress >= server.options.maxRequestsInProgress) {
+        Response res =
+            ErrorResponse(req, http::status::service_unavailable, "Too many requests in progress");
         const bool keepAlive = res.keep_alive();
-        if (req.method() == http::verb::head) {
-            http::response_serializer<http::string_body> serializer{res};
-            http::write_header(stream, serializer, ec);
-        } else {
-            http::write(stream, res, ec);
-        }
-        if (ec || !keepAlive) {
+        Answer(std::move(res), keepAlive ? Then::NextRequest : Then::Close);
+        return;
+    }
+    ++server.inProgress;
+    phase = Phase::Handling;
+    // The connection is released before the server: its socket needs the server's io_context.
+    struct Job {
+        std::shared_ptr<Server> server;
+        std::shared_ptr<Connection> connection;
+        std::shared_ptr<Request> req;
+        void operator()() const { connection->Respond(std::move(*req)); }
+    };
+    server.workers->Submit(Job{server.shared_from_this(), shared_from_this(),
+                               std::make_shared<Request>(std::move(req))});
+}
+
+void Connection::Respond(Request req) {
+    Response res = server.WithModule(req, [&](WebModule& module) {
+        Response answer = module.Handle(req);
+        FitToRequest(req, answer);
+        return answer;
+    });
+    // Counted out once the module is done, so a client that reads the answer may send the next
+    // request at once.
+    --server.inProgress;
+    server.Progress();
+    if (server.stopRequested) {
+        res.keep_alive(false);  // the client learns that this is the last answer
+    }
+    const bool keepAlive = res.keep_alive();
+    auto rest = SendNow(socket.native_handle(), res, req.method() == http::verb::head);
+    net::post(server.io, [self = shared_from_this(), keepAlive, rest = std::move(rest)]() mutable {
+        self->Responded(keepAlive, std::move(rest));
+    });
+}
+
+void Connection::Responded(bool keepAlive, std::optional<std::string> rest) {
+    if (phase != Phase::Handling) {
+        return;
+    }
+    if (!rest) {
+        Close();
+        return;
+    }
+    const Then then = keepAlive && !closeAfterResponse ? Then::NextRequest : Then::Close;
+    if (!rest->empty()) {
+        Write(std::move(*rest), then);
+        return;
+    }
+    AfterWrite(then);
+}
+
+void Connection::Answer(Response res, Then then) {
+    res.prepare_payload();
+    Write(Serialize(res, false), then);
+}
+
+void Connection::Write(std::string bytes, Then then) {
+    LeaveWaiting();
+    phase = Phase::Writing;
+    deadline = Clock::now() + server.options.writeTimeout;
+    pending = std::move(bytes);
+    net::async_write(socket, net::buffer(pending),
+                     [self = shared_from_this(), then](const error_code& ec, std::size_t) {
+                         if (self->phase == Phase::Closed) {
+                             return;
+                         }
+                         self->pending.clear();
+                         if (ec) {
+                             self->Close();
+                             return;
+                         }
+                         self->AfterWrite(then);
+                     });
+}
+
+void Connection::AfterWrite(Then then) {
+    if (closeAfterResponse && then != Then::Linger) {
+        then = Then::Close;
+    }
+    if (then == Then::DiscardBody && !keepAfterDiscard) {
+        then = Then::Linger;
+    }
+    switch (then) {
+        case Then::NextRequest:
+            ReadRequest();
+            break;
+        case Then::Close:
+            Close();
+            break;
+        case Then::Linger:
+            Linger();
+            break;
+        case Then::DiscardBody:
+            phase = Phase::Discarding;
+            deadline = Clock::now() + server.options.readTimeout;
+            Discard();
+            break;
+        case Then::ReadBody:
+            phase = Phase::Reading;
+            deadline = Clock::now() + server.options.readTimeout;
+            Parse();
+            break;
+    }
+}
+
+// An error answer; the rest of the request is never read, so the connection closes after it.
+void Connection::Fail(http::status status, std::string text) {
+    const unsigned version = parser && headerSeen ? parser->get().version() : 11;
+    Response res = PlainResponse(status, version, std::move(text));
+    res.keep_alive(false);
+    Answer(std::move(res), Then::Linger);
+}
+
+void Connection::Linger() {
+    if (server.stopping) {
+        Close();
+        return;
+    }
+    error_code ignored;
+    socket.shutdown(tcp::socket::shutdown_send, ignored);
+    phase = Phase::Draining;
+    deadline = Clock::now() + kLingerTime;
+    lingered = 0;
+    buffer.consume(buffer.size());
+    ReadSome();
+}
+
+void Server::Accept(tcp::acceptor& acceptor) {
+    acceptor.async_accept([this, &acceptor](const error_code& ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted || stopping) {
             return;
         }
-    }
-}
-
-void SetSocketTimeout(int fd, int option, std::chrono::milliseconds timeout) {
-    timeval tv{};
-    tv.tv_sec = static_cast<time_t>(timeout.count() / 1000);
-    tv.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
-    ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
-}
-
-// A connection thread: serves its connection, then waits a little for the next one the
-// listener hands over, and exits when none comes or the server stops.
-void RunConnections(std::shared_ptr<Server>&& shared, int fd) {
-    const std::shared_ptr<Server> server = std::move(shared);
-    for (;;) {
-        Serve(*server, fd);
-        server->CloseSocket(fd);
-        std::unique_lock lock(server->mutex);
-        ++server->idleThreads;
-        server->idleWake.wait_for(lock, server->options.idleThreadKeep,
-                                  [&] { return server->stopping || !server->handoff.empty(); });
-        --server->idleThreads;
-        if (server->stopping || server->handoff.empty()) {
+        if (!ec) {
+            Admit(std::move(socket));
+            Accept(acceptor);
             return;
         }
-        fd = server->handoff.front();
-        server->handoff.pop_front();
-    }
-}
-
-void StartConnection(const std::shared_ptr<Server>& server, int fd) {
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    SetSocketTimeout(fd, SO_RCVTIMEO, server->options.readTimeout);
-    SetSocketTimeout(fd, SO_SNDTIMEO, server->options.writeTimeout);
-    {
-        std::lock_guard lock(server->mutex);
-        server->openSockets.insert(fd);
-        if (server->idleThreads > server->handoff.size()) {
-            server->handoff.push_back(fd);
-            server->idleWake.notify_one();
-            return;
-        }
-    }
-    ++gLiveConnectionThreads;
-    try {
-        std::thread([shared = server, fd]() mutable {
-            RunConnections(std::move(shared), fd);
-            --gLiveConnectionThreads;
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to serve it (the system is out of threads): drop this connection only.
-        --gLiveConnectionThreads;
-        server->CloseSocket(fd);
-    }
-}
-
-void AcceptPending(const std::shared_ptr<Server>& server, int listenFd) {
-    for (;;) {
-        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0) {
-            StartConnection(server, fd);
-            continue;
-        }
-        if (errno == EINTR || errno == ECONNABORTED) {
-            continue;
-        }
-        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        if (ec == net::error::no_descriptors || ec == net::error::no_buffer_space ||
+            ec == net::error::no_memory || ec.value() == ENFILE) {
             // Out of descriptors: give running connections a moment to end instead of spinning.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            auto pause = std::make_shared<net::steady_timer>(io, milliseconds(50));
+            pause->async_wait([this, &acceptor, pause](const error_code& waited) {
+                if (!waited && !stopping) {
+                    Accept(acceptor);
+                }
+            });
+            return;
         }
-        return;  // EAGAIN: nothing more waiting
-    }
+        Accept(acceptor);
+    });
 }
 
-// The listener thread: waits on every listening socket and on the stop signal.
-void Listen(std::shared_ptr<Server> server) {
-    std::vector<pollfd> fds;
-    fds.push_back({server->wakeFd, POLLIN, 0});
-    for (auto& acceptor : server->acceptors) {
-        fds.push_back({acceptor.native_handle(), POLLIN, 0});
-    }
-    for (;;) {
-        const int ready = ::poll(fds.data(), fds.size(), -1);
-        if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+void Server::Admit(tcp::socket socket) {
+    if (connections.size() >= maxConnections) {
+        if (!waiting.empty()) {
+            // The connection that has waited longest for a request makes room.
+            waiting.front()->Close();
+        } else {
+            [[maybe_unused]] const auto sent =
+                ::send(socket.native_handle(), kTooManyConnections.data(),
+                       kTooManyConnections.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            error_code ignored;
+            socket.close(ignored);
             return;
         }
-        if (fds[0].revents != 0) {
+    }
+    auto connection = std::make_shared<Connection>(*this, std::move(socket));
+    connection->registered = connections.insert(connections.end(), connection);
+    ++open;
+    connection->Start();
+}
+
+void Server::Sweep() {
+    sweep.expires_after(SweepPeriod());
+    sweep.async_wait([this](const error_code& ec) {
+        if (ec || stopping) {
             return;
         }
-        for (std::size_t i = 1; i < fds.size(); ++i) {
-            if (fds[i].revents != 0) {
-                AcceptPending(server, fds[i].fd);
+        const auto now = Clock::now();
+        std::vector<std::shared_ptr<Connection>> expired;
+        for (const auto& connection : connections) {
+            if (connection->Expired(now)) {
+                expired.push_back(connection);
             }
         }
+        for (const auto& connection : expired) {
+            connection->Close();
+        }
+        Sweep();
+    });
+}
+
+void Server::BeginStop() {
+    stopping = true;
+    for (auto& acceptor : acceptors) {
+        error_code ignored;
+        acceptor.close(ignored);
     }
+    const std::vector<std::shared_ptr<Connection>> all(connections.begin(), connections.end());
+    for (const auto& connection : all) {
+        connection->Stop();
+    }
+    Progress();
+}
+
+void Server::EndStop() {
+    sweep.cancel();
+    const std::vector<std::shared_ptr<Connection>> all(connections.begin(), connections.end());
+    for (const auto& connection : all) {
+        connection->ForceStop();
+    }
+    running.reset();
+    io.stop();
+}
+
+// Connections the descriptor limit leaves room for, keeping some for files, the database and
+// the log.
+std::size_t ConnectionBound(std::size_t wanted) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return std::max<std::size_t>(wanted, 1);
+    }
+    const auto descriptors = static_cast<std::size_t>(limit.rlim_cur);
+    const std::size_t reserve = std::max<std::size_t>(64, descriptors / 16);
+    return std::clamp<std::size_t>(descriptors > reserve ? descriptors - reserve : 1, 1,
+                                   std::max<std::size_t>(wanted, 1));
 }
 
 std::string ListenError(int port, const error_code& ec) {
@@ -512,9 +1025,6 @@ tcp::acceptor OpenAcceptor(net::io_context& io, const tcp::endpoint& endpoint, b
     }
     if (!ec) {
         acceptor.listen(net::socket_base::max_listen_connections, ec);
-    }
-    if (!ec) {
-        acceptor.non_blocking(true, ec);  // the listener polls, then accepts what is waiting
     }
     return acceptor;
 }
@@ -560,8 +1070,19 @@ int OpenListeners(Server& server, const std::vector<std::string>& bindings, int 
 
 }  // namespace
 
-std::size_t LiveConnectionThreads() {
-    return gLiveConnectionThreads.load();
+std::size_t LiveServerThreads() {
+    return gLiveServerThreads.load();
+}
+
+bool WaitForServerThreads(milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (gLiveServerThreads.load() > 0) {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    return true;
 }
 
 struct HttpServer::Impl {
@@ -575,47 +1096,41 @@ struct HttpServer::Impl {
     void Activate() {
         auto started = std::make_shared<Server>(options, webModuleClass);
         const int listening = OpenListeners(*started, bindings, port);
-        started->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (started->wakeFd < 0) {
-            throw EServerError("Não foi possível iniciar o servidor: " +
-                               error_code(errno, boost::system::system_category()).message());
+        started->maxConnections = ConnectionBound(options.maxConnections);
+        for (auto& acceptor : started->acceptors) {
+            started->Accept(acceptor);
         }
+        started->Sweep();
+        ++gLiveServerThreads;
         try {
-            started->listener = std::thread(Listen, started);
+            started->socketThread = std::thread([s = started.get()] {
+                s->io.run();
+                --gLiveServerThreads;
+            });
         } catch (const std::system_error& e) {
+            --gLiveServerThreads;
             throw EServerError(std::string("Não foi possível iniciar o servidor: ") + e.what());
         }
         boundPort = listening;
         server = std::move(started);
     }
 
-    // Closes the listeners and every connection. Threads still inside a web module finish
-    // their request on their own later; they share the server state, so nothing is freed
-    // under them.
+    // Stops accepting and refuses new requests at once; the requests in progress get up to the
+    // stop's grace time to finish and be answered, then every connection is closed.
     void Deactivate() {
         const auto stopped = std::move(server);
         boundPort = 0;
+        stopped->stopRequested = true;
+        net::post(stopped->io, [s = stopped.get()] { s->BeginStop(); });
         {
-            std::lock_guard lock(stopped->mutex);
-            stopped->stopping = true;
+            std::unique_lock lock(stopped->stopMutex);
+            stopped->stopProgress.wait_for(lock, options.stopGrace, [&] {
+                return stopped->inProgress.load() == 0 && stopped->open.load() == 0;
+            });
         }
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(stopped->wakeFd, &one, sizeof one);
-        stopped->listener.join();
-        for (auto& acceptor : stopped->acceptors) {
-            error_code ignored;
-            acceptor.close(ignored);
-        }
-        std::lock_guard lock(stopped->mutex);
-        for (const int fd : stopped->handoff) {
-            stopped->openSockets.erase(fd);
-            ::close(fd);
-        }
-        stopped->handoff.clear();
-        for (const int fd : stopped->openSockets) {
-            ::shutdown(fd, SHUT_RDWR);  // wakes the thread blocked on it; it closes the socket
-        }
-        stopped->idleWake.notify_all();
+        net::post(stopped->io, [s = stopped.get()] { s->EndStop(); });
+        stopped->socketThread.join();
+        stopped->workers->Stop();
     }
 };
 

@@ -6,8 +6,10 @@
 
 #include "http/WebModule.h"
 
-// The embedded HTTP server the main window owns. It serves every request with a web module of
-// its class (see WebModule.h) on a thread per connection.
+// The embedded HTTP server the main window owns. One socket thread accepts, reads, writes and
+// times out every connection without blocking; the requests themselves are run by worker threads,
+// each with a web module of the server's class (see WebModule.h), so an action that takes
+// minutes holds one worker and nothing else. Limits and times are in HttpServerOptions.h.
 namespace web {
 
 struct HttpServerOptions;
@@ -40,8 +42,10 @@ class HttpServer {
 
     bool Active() const;
     // Activation and deactivation are called from the main thread. SetActive(true)
-    // throws EServerError when the port cannot be listened on. SetActive(false) closes
-    // the listener and every open connection and returns promptly.
+    // throws EServerError when the port cannot be listened on. SetActive(false) stops in order:
+    // it closes the listener and the connections waiting for a request, refuses new requests,
+    // lets the requests in progress finish and be answered within the stop's grace time, then
+    // closes every connection; a request still running after it is abandoned to its worker.
     void SetActive(bool active);
 
     // The port actually listened on while active (differs from DefaultPort() when 0).

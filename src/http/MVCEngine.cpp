@@ -57,9 +57,7 @@ TMVCEngine& TMVCEngine::AddMiddleware(std::unique_ptr<MVCMiddleware> middleware)
 
 Response TMVCEngine::Handle(Request& request) {
     WebContext context(request);
-    context.response.version(request.version());
-    context.response.keep_alive(request.keep_alive());
-    context.response.result(http::status::ok);
+    Begin(context);
 
     // The server refuses a declared size over the limit before reading; this catches bodies
     // whose size was only known once read.
@@ -72,14 +70,8 @@ Response TMVCEngine::Handle(Request& request) {
     }
 
     try {
-        for (auto& middleware : middlewares_) {
-            if (middleware->OnBeforeRouting(context) == HookResult::Handled) {
-                return Finish(context);
-            }
-        }
-        const std::optional<Route> route = FindRoute(context);
+        const std::optional<Route> route = RouteOrAnswer(context);
         if (!route) {
-            RenderNotFound(context);
             return Finish(context);
         }
         for (auto& middleware : middlewares_) {
@@ -106,6 +98,45 @@ Response TMVCEngine::Handle(Request& request) {
         middleware->OnAfterRouting(context);
     }
     return Finish(context);
+}
+
+std::optional<Response> TMVCEngine::Screen(Request& header) {
+    WebContext context(header);
+    Begin(context);
+    try {
+        const std::optional<Route> route = RouteOrAnswer(context);
+        if (!route) {
+            return Finish(context);
+        }
+        for (auto& middleware : middlewares_) {
+            if (middleware->OnScreenRequest(context, route->controller->name,
+                                            route->action->name) == HookResult::Handled) {
+                return Finish(context);
+            }
+        }
+    } catch (const std::exception&) {
+        // Whatever failed here fails again, with its answer, once the body is in.
+    }
+    return std::nullopt;
+}
+
+void TMVCEngine::Begin(WebContext& context) const {
+    context.response.version(context.request.version());
+    context.response.keep_alive(context.request.keep_alive());
+    context.response.result(http::status::ok);
+}
+
+std::optional<TMVCEngine::Route> TMVCEngine::RouteOrAnswer(WebContext& context) {
+    for (auto& middleware : middlewares_) {
+        if (middleware->OnBeforeRouting(context) == HookResult::Handled) {
+            return std::nullopt;
+        }
+    }
+    std::optional<Route> route = FindRoute(context);
+    if (!route) {
+        RenderNotFound(context);
+    }
+    return route;
 }
 
 std::optional<TMVCEngine::Route> TMVCEngine::FindRoute(WebContext& context) const {

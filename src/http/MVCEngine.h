@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ class TMVCEngine {
     const std::vector<ControllerClass>& Controllers() const { return controllers_; }
 
     Response Handle(Request& request);
+    // The answer to a request whose body has not been read, when the body cannot change it: the
+    // answers of the before-routing hooks (a CORS preflight), of routing (no route) and of the
+    // screening hooks (refused credentials). Nothing when the request may reach its action.
+    std::optional<Response> Screen(Request& header);
 
   private:
     struct Route {
@@ -39,6 +44,10 @@ class TMVCEngine {
         const ActionRoute* action;
         RouteParams params;
     };
+    void Begin(WebContext& context) const;
+    // Runs the before-routing hooks and the router: the route, or nothing when the request has
+    // been answered (by a hook, or with 404).
+    std::optional<Route> RouteOrAnswer(WebContext& context);
     std::optional<Route> FindRoute(WebContext& context) const;
     void RenderNotFound(WebContext& context) const;
     void RenderError(WebContext& context, const std::exception& error) const;

@@ -21,6 +21,13 @@ class MVCMiddleware {
                                                 std::string_view /*action*/) {
         return HookResult::Continue;
     }
+    // Before the body of a request routed to an action has been read: Handled answers the request
+    // with the response as it stands, so the body is never kept (see WebModule::Screen). Must not
+    // change anything that the other hooks would do again once the body is in.
+    virtual HookResult OnScreenRequest(WebContext&, std::string_view /*controller*/,
+                                       std::string_view /*action*/) {
+        return HookResult::Continue;
+    }
     // After the action ran (also when it failed and its error response was rendered).
     virtual void OnAfterControllerAction(WebContext&, std::string_view /*action*/) {}
     // Last, for every request that got past the before-routing hooks.

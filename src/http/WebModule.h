@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace web {
 
@@ -18,6 +19,14 @@ class WebModule {
     // Turns a fully read request into its response. Errors that escape are answered by the
     // server with status 500 and the error's message as the body.
     virtual Response Handle(Request& request) = 0;
+    // Looks at a request whose body has not been read yet (its header only). A response means
+    // the body cannot change the answer (no such route, refused credentials, ...): the server
+    // sends it without keeping the body. Nothing lets the server read the body and call Handle.
+    // Runs on the server's socket thread: it must not block.
+    virtual std::optional<Response> Screen(Request& header) {
+        (void)header;
+        return std::nullopt;
+    }
 };
 
 // Makes the web modules of a server's pool: the web module class that serves its requests.

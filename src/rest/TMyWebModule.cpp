@@ -52,6 +52,10 @@ web::Response TMyWebModule::Handle(web::Request& request) {
     return FMVC->Handle(request);
 }
 
+std::optional<web::Response> TMyWebModule::Screen(web::Request& header) {
+    return FMVC->Screen(header);
+}
+
 web::WebModuleFactory TMyWebModule::Class(const rest::Services& services,
                                           web::SessionStore& sessions) {
     return [services, &sessions] { return std::make_unique<TMyWebModule>(services, sessions); };

@@ -17,6 +17,7 @@ class TMyWebModule : public web::WebModule {
     ~TMyWebModule() override;
 
     web::Response Handle(web::Request& request) override;
+    std::optional<web::Response> Screen(web::Request& header) override;
 
     // The web module class for the HTTP server: modules made with these services and sessions.
     static web::WebModuleFactory Class(const rest::Services& services, web::SessionStore& sessions);

@@ -3,6 +3,8 @@
 #include "http/WebModule.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
@@ -13,6 +15,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -90,6 +93,16 @@ class EchoModule : public web::WebModule {
         return res;
     }
 
+    // "/screened" is refused from its header alone, as a request without credentials would be.
+    std::optional<web::Response> Screen(web::Request& header) override {
+        if (header.target() != "/screened") {
+            return std::nullopt;
+        }
+        web::Response res{http::status::unauthorized, 11};
+        res.body() = "refused";
+        return res;
+    }
+
   private:
     std::shared_ptr<Gate> gate_;
 };
@@ -99,6 +112,9 @@ class Client {
   public:
     explicit Client(int port, const std::string& address = "127.0.0.1") : socket_(io_) {
         socket_.connect({net::ip::make_address(address), static_cast<unsigned short>(port)});
+        // A server that never answers fails the test instead of hanging it.
+        const timeval patience{30, 0};
+        ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     }
 
     void Send(const std::string& raw) { net::write(socket_, net::buffer(raw)); }
@@ -129,6 +145,19 @@ class Client {
     ClientResponse Get(const std::string& target) {
         Send(http::verb::get, target);
         return Read();
+    }
+
+    // What arrives until the server closes the connection.
+    std::string ReadToEnd() {
+        std::string text(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+        buffer_.consume(buffer_.size());
+        char chunk[4096];
+        boost::system::error_code ec;
+        while (!ec) {
+            const std::size_t n = socket_.read_some(net::buffer(chunk), ec);
+            text.append(chunk, n);
+        }
+        return text;
     }
 
     // True when the server has closed the connection (nothing more arrives).
@@ -174,10 +203,10 @@ class HttpServerTest : public ::testing::Test {
     }
 
     static bool ConnectionThreadsEnd() {
-        for (int i = 0; i < 1000 && web::LiveConnectionThreads() > 0; ++i) {
+        for (int i = 0; i < 1000 && web::LiveServerThreads() > 0; ++i) {
             std::this_thread::sleep_for(10ms);
         }
-        return web::LiveConnectionThreads() == 0;
+        return web::LiveServerThreads() == 0;
     }
 
     // Starts the server on a free loopback port.
@@ -439,6 +468,12 @@ void PrintTo(const MalformedCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// A POST with the transfer coding `coding` whose body is a whole request of its own.
+std::string WithCoding(const std::string& coding) {
+    return "POST / HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: " + coding +
+           "\r\n\r\n0\r\n\r\nGET /smuggled HTTP/1.1\r\nHost: x\r\n\r\n";
+}
+
 class MalformedTest : public HttpServerTest, public ::testing::WithParamInterface<MalformedCase> {};
 
 TEST_P(MalformedTest, AnswersAnErrorAndCloses) {
@@ -465,6 +500,14 @@ INSTANTIATE_TEST_SUITE_P(
                       http::status::bad_request},
         MalformedCase{"BadChunk",
                       "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n",
+                      http::status::bad_request},
+        // Any transfer coding but chunked alone: the body must not be run as the next request.
+        MalformedCase{"TransferCodingGzip", WithCoding("gzip"), http::status::bad_request},
+        MalformedCase{"TransferCodingXchunked", WithCoding("xchunked"), http::status::bad_request},
+        MalformedCase{"ChunkedThenGzip", WithCoding("chunked, gzip"), http::status::bad_request},
+        MalformedCase{"GzipThenChunked", WithCoding("gzip, chunked"), http::status::bad_request},
+        MalformedCase{"TwoTransferEncodingFields",
+                      WithCoding("chunked\r\nTransfer-Encoding: chunked"),
                       http::status::bad_request},
         MalformedCase{"HugeHeader",
                       "GET / HTTP/1.1\r\nX-Big: " + std::string(70 * 1024, 'a') + "\r\n\r\n",
@@ -511,8 +554,42 @@ TEST_F(HttpServerTest, AHeldRequestDelaysNoOtherRequest) {
     EXPECT_EQ(held.Read().body(), "GET /hold\n");
 }
 
-TEST_F(HttpServerTest, StopsPromptlyWhileARequestIsHeld) {
+// True once nothing accepts connections on the port any more.
+bool StopsListening(int port) {
+    for (int i = 0; i < 1000; ++i) {
+        try {
+            Client probe(port);
+        } catch (const boost::system::system_error&) {
+            return true;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+TEST_F(HttpServerTest, AStopLetsTheRequestInProgressFinishAndAnswersIt) {
     Start();
+    Client held(Port());
+    held.Send(http::verb::get, "/hold");
+    gate_->WaitEntered(1);
+    Client idle(Port());
+
+    std::thread stopper([&] { server_->SetActive(false); });
+    EXPECT_TRUE(StopsListening(Port()));  // no new connections meanwhile
+    EXPECT_TRUE(idle.ClosedByServer());   // nor new requests
+    gate_->Open();
+    const auto answer = held.Read();
+    EXPECT_EQ(answer.body(), "GET /hold\n");
+    EXPECT_FALSE(answer.keep_alive());  // the last answer on the connection says so
+    EXPECT_TRUE(held.ClosedByServer());
+    stopper.join();
+    EXPECT_FALSE(server_->Active());
+}
+
+TEST_F(HttpServerTest, AStopEndsARequestThatOutlastsItsGrace) {
+    web::HttpServerOptions options;
+    options.stopGrace = 200ms;
+    Start(options);
     Client held(Port());
     held.Send(http::verb::get, "/hold");
     gate_->WaitEntered(1);
@@ -528,7 +605,9 @@ TEST_F(HttpServerTest, StopsPromptlyWhileARequestIsHeld) {
 }
 
 TEST_F(HttpServerTest, StopsPromptlyWhileAClientDoesNotRead) {
-    Start();
+    web::HttpServerOptions options;
+    options.stopGrace = 200ms;
+    Start(options);
     Client reader(Port());
     std::string requests;
     for (int i = 0; i < 32; ++i) {
@@ -558,6 +637,143 @@ TEST_F(HttpServerTest, RefusesRequestsBeyondTheLimit) {
     gate_->Open();
     EXPECT_EQ(held.Read().body(), "GET /hold\n");
     EXPECT_EQ(refused.Get("/more").result(), http::status::ok);
+}
+
+TEST_F(HttpServerTest, ChunkedInAnyCaseIsStillRead) {
+    Start();
+    Client client(Port());
+    client.Send("POST /size HTTP/1.1\r\nHost: x\r\nTransfer-Encoding:  Chunked \r\n\r\n" +
+                Chunked(1, 5, 0));
+    EXPECT_EQ(client.Read().body(), "5");
+}
+
+TEST_F(HttpServerTest, ClosesAConnectionWhoseHeaderTrickles) {
+    web::HttpServerOptions options;
+    options.headerTimeout = 300ms;
+    Start(options);
+    Client slow(Port());
+    slow.Send("GET /slow HTTP/1.1\r\n");
+    // One header line every 50 ms: never silent for long, but the block never ends.
+    bool closed = false;
+    for (int line = 0; line < 100 && !closed; ++line) {
+        std::this_thread::sleep_for(50ms);
+        try {
+            slow.Send("X-Line-" + std::to_string(line) + ": a\r\n");
+        } catch (const boost::system::system_error&) {
+            closed = true;
+        }
+    }
+    EXPECT_TRUE(closed || slow.ClosedByServer()) << "held for 5 s of header lines";
+    Client next(Port());
+    EXPECT_EQ(next.Get("/next").body(), "GET /next\n");
+}
+
+TEST_F(HttpServerTest, IdleConnectionsHoldNoThreads) {
+    Start();
+    Client first(Port());
+    EXPECT_EQ(first.Get("/warm").result(), http::status::ok);
+    const std::size_t before = web::LiveServerThreads();
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < 300; ++i) {
+        idle.push_back(std::make_unique<Client>(Port()));
+    }
+    Client real(Port());
+    EXPECT_EQ(real.Get("/real").body(), "GET /real\n");
+    EXPECT_EQ(web::LiveServerThreads(), before);
+}
+
+TEST_F(HttpServerTest, AtTheBoundTheLongestIdleConnectionMakesRoom) {
+    web::HttpServerOptions options;
+    options.maxConnections = 4;
+    Start(options);
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < 4; ++i) {
+        idle.push_back(std::make_unique<Client>(Port()));
+        std::this_thread::sleep_for(20ms);  // so that they are in line
+    }
+    Client real(Port());
+    EXPECT_EQ(real.Get("/real").body(), "GET /real\n");
+    EXPECT_TRUE(idle.front()->ClosedByServer());
+}
+
+TEST_F(HttpServerTest, AtTheBoundWithEveryConnectionBusyANewOneIsRefusedAtOnce) {
+    web::HttpServerOptions options;
+    options.maxConnections = 4;
+    Start(options);
+    std::vector<std::unique_ptr<Client>> busy;
+    for (int i = 0; i < 3; ++i) {
+        busy.push_back(std::make_unique<Client>(Port()));
+        busy.back()->Send("GET /half HTTP/1.1\r\n");  // in the middle of a request
+    }
+    busy.push_back(std::make_unique<Client>(Port()));
+    busy.back()->Send(http::verb::get, "/hold");
+    gate_->WaitEntered(1);
+
+    Client refused(Port());
+    const std::string answer = refused.ReadToEnd();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 503 ")) << answer;
+
+    gate_->Open();
+    EXPECT_EQ(busy.back()->Read().body(), "GET /hold\n");
+    busy.back()->Close();
+    busy.pop_back();
+    // The bound freed a place: the server serves again.
+    std::unique_ptr<Client> later;
+    for (int i = 0; i < 100 && !later; ++i) {
+        auto attempt = std::make_unique<Client>(Port());
+        attempt->Send(http::verb::get, "/later");
+        try {
+            if (attempt->Read().result() == http::status::ok) {
+                later = std::move(attempt);
+            }
+        } catch (const boost::system::system_error&) {
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    EXPECT_TRUE(later);
+}
+
+TEST_F(HttpServerTest, RequestsHeldBeyondTheStandingWorkersDelayNoOtherRequest) {
+    web::HttpServerOptions options;
+    options.workerThreads = 1;
+    Start(options);
+    std::vector<std::unique_ptr<Client>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(std::make_unique<Client>(Port()));
+        held.back()->Send(http::verb::get, "/hold");
+    }
+    gate_->WaitEntered(4);
+    Client other(Port());
+    EXPECT_EQ(other.Get("/other").body(), "GET /other\n");
+    gate_->Open();
+    for (auto& client : held) {
+        EXPECT_EQ(client->Read().body(), "GET /hold\n");
+    }
+}
+
+TEST_F(HttpServerTest, ABodyTheModuleRefusesFromTheHeaderIsNeverKept) {
+    Start();
+    Client client(Port());
+    // Only the header: the answer comes without the body having been sent.
+    client.Send("POST /screened HTTP/1.1\r\nHost: x\r\nContent-Length: 5242880\r\n\r\n");
+    const auto refused = client.Read();
+    EXPECT_EQ(refused.result(), http::status::unauthorized);
+    EXPECT_EQ(refused.body(), "refused");
+    // The body is read and dropped; the connection goes on.
+    client.Send(std::string(web::kMaxRequestSize, 'x'));
+    EXPECT_EQ(client.Get("/next").body(), "GET /next\n");
+}
+
+TEST_F(HttpServerTest, ARefusedBodyThatWaitsForContinueClosesTheConnection) {
+    Start();
+    Client client(Port());
+    client.Send(
+        "POST /screened HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n"
+        "Expect: 100-continue\r\n\r\n");
+    const auto refused = client.Read();
+    EXPECT_EQ(refused.result(), http::status::unauthorized);
+    EXPECT_FALSE(refused.keep_alive());
+    EXPECT_TRUE(client.ClosedByServer());
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
 
 #include <regex>
 #include <string>
@@ -410,6 +414,42 @@ TEST_F(WebModuleHttp, NoCredentialsAnswers401WithTheBasicChallenge) {
 
 TEST_F(WebModuleHttp, AnUnroutedPathIs404EvenWithoutCredentials) {
     EXPECT_EQ(CallWithout(http::verb::get, "/api", {}).result_int(), 404u);
+}
+
+// Bodies are read only for requests that may reach their action: one that is refused anyway is
+// answered from its header, and its 5 MiB are never kept. The answers are those the engine gives
+// once the body is in.
+TEST_F(WebModuleHttp, RefusedRequestsAreAnsweredBeforeTheirBody) {
+    const struct {
+        const char* why;
+        const char* header;
+        unsigned status;
+    } cases[] = {
+        {"no credentials", "POST /api/tef HTTP/1.1\r\nHost: x\r\n", 401},
+        {"wrong password",
+         "POST /api/tef HTTP/1.1\r\nHost: x\r\nAuthorization: Basic dXNlcjo4NTM=\r\n", 401},
+        {"unknown session", "PUT /api/clientes HTTP/1.1\r\nHost: x\r\nCookie: dtsessionid=none\r\n",
+         401},
+        {"no route", "POST /api/nothing HTTP/1.1\r\nHost: x\r\n", 404},
+        {"no such method", "PATCH /api/clientes HTTP/1.1\r\nHost: x\r\n", 404},
+        {"preflight", "OPTIONS /api/tef HTTP/1.1\r\nHost: x\r\n", 200},
+    };
+    for (const auto& c : cases) {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::socket socket(io);
+        socket.connect({boost::asio::ip::make_address("127.0.0.1"),
+                        static_cast<unsigned short>(server_->Port())});
+        const timeval patience{20, 0};
+        ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        boost::asio::write(
+            socket, boost::asio::buffer(std::string(c.header) + "Content-Length: 5242880\r\n\r\n"));
+        boost::beast::flat_buffer buffer;
+        Reply reply;
+        boost::system::error_code ec;
+        http::read(socket, buffer, reply, ec);
+        EXPECT_FALSE(ec) << c.why << ": " << ec.message();
+        EXPECT_EQ(reply.result_int(), c.status) << c.why;
+    }
 }
 
 TEST_F(WebModuleHttp, BadCredentialsAnswer401) {
