@@ -8,6 +8,8 @@
 #include "app/Screenshots.h"
 #include "app/TfrmImpressoras.h"
 #include "app/TfrmPrincipal.h"
+#include "core/RequestLog.h"
+#include "http/HttpServerOptions.h"
 #include "http/WebModule.h"
 #include "platform/TerminationSignals.h"
 #include "rest/TMyWebModule.h"
@@ -17,6 +19,11 @@
 #include <QSocketNotifier>
 #include <QStringList>
 
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -30,6 +37,13 @@ int main(int argc, char** argv) {
         termination.emplace();
     } catch (const std::exception& e) {
         std::cerr << "talvane: SIGTERM and SIGINT keep their default action: " << e.what() << '\n';
+    }
+
+    // Every connection the server holds is a descriptor: take all the system allows.
+    if (rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
     }
 
     // The arguments as given: the application object takes Qt's own options out of argv.
@@ -74,10 +88,20 @@ int main(int argc, char** argv) {
     }
     const int result = app::Application::exec();
 
+    // The window stops the server in order: no new connections or requests, the requests in
+    // progress finish and are answered within the stop's grace time. Only then do the sessions,
+    // the logs and the database connections go.
     frmImpressoras = nullptr;
     impressoras.reset();
     frmPrincipal = nullptr;
     principal.reset();
+    if (!web::WaitForServerThreads(std::chrono::seconds(2))) {
+        // A request outlasted the grace (a payment waiting for the customer, say): tearing down
+        // under it would crash, so the process ends here, logs written out.
+        core::RequestLog::Flush();
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
     // The server is down: the pooled database connections close before the program ends.
     store::ConnectionDefinitions::Clear();
     return result;

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 
+#include <iostream>
 #include <stdexcept>
 
 TfrmPrincipal* frmPrincipal = nullptr;
@@ -184,8 +186,21 @@ void TfrmPrincipal::StartServer(bool Silent) {
         if (!Silent) {
             FDesktop.ShowMessage(QStringLiteral("Erro ao iniciar servidor: ") + Mensagem(e));
         }
+        if (SemTela()) {
+            // Nobody sees the window: a copy that cannot serve must say so where it is seen.
+            std::cerr << "talvane: Erro: " << e.what() << std::endl;
+            try {
+                TFuncoes::GravarLog(std::string("Erro: ") + e.what());
+            } catch (const std::exception&) {
+                // No application log in place: standard error has it.
+            }
+        }
     }
     AtualizarEstado();
+}
+
+bool TfrmPrincipal::SemTela() {
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
 void TfrmPrincipal::StopServer(bool Silent) {

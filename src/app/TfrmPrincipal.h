@@ -46,6 +46,10 @@ class TfrmPrincipal : public QWidget {
     void Minimizar();
     void ConfigButtonsReg();
 
+    // Whether the program runs without a display (Qt's offscreen platform): then a start error
+    // also goes to standard error and to the application log.
+    static bool SemTela();
+
     // Whether the window is out of the way: hidden in the tray, or minimised where the desktop
     // has no tray (after "/MINIMIZED" or a close).
     bool Minimizado() const { return FMinimizado; }

@@ -13,7 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -101,14 +103,15 @@ Network::Network() {
     }).detach();
 }
 
-Program::Program(const support::TempDir& dir, const Environment& extra) {
+Program::Program(const support::TempDir& dir, const Environment& extra,
+                 const std::string& firebird) {
     const std::filesystem::path executable = dir.path() / "talvane";
     std::error_code linked;
     std::filesystem::create_hard_link(TALVANE_PROGRAM, executable, linked);
     if (linked) {
         std::filesystem::copy_file(TALVANE_PROGRAM, executable);
     }
-    support::WriteFile(dir.path() / "Korvel.ini", "[FIREBIRD]\r\nServer=127.0.0.1\r\n");
+    support::WriteFile(dir.path() / "Korvel.ini", "[FIREBIRD]\r\nServer=127.0.0.1\r\n" + firebird);
     support::WriteFile(dir.path() / "KORVEL_LOG.txt", "");
     output_ = dir.File("output.txt");
 
@@ -207,4 +210,98 @@ bool Program::Ended() {
     }
     return status_.has_value();
 }
+std::optional<std::string> WhyPortUnavailable() {
+    if (Network::Get().Isolated()) {
+        return std::nullopt;
+    }
+    const int fd = Connect(kProgramPort);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    ::close(fd);
+    return "port 5201 is taken on this machine: stop the program serving it, or run as root, "
+           "where the test gets a network of its own";
+}
+
+std::string Call(const std::string& method, const std::string& target, const std::string& body) {
+    const int fd = Connect(kProgramPort);
+    if (fd < 0) {
+        return {};
+    }
+    const std::string request = method + " " + target +
+                                " HTTP/1.1\r\nHost: localhost\r\n"
+                                "Authorization: Basic dXNlcjo4NTI=\r\nConnection: close\r\n"
+                                "Content-Type: application/json\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string answer;
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+        static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        pollfd watched{fd, POLLIN, 0};
+        while (::poll(&watched, 1, static_cast<int>(kPatience / 1ms)) == 1) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            answer.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    return answer;
+}
+
+namespace {
+
+// Runs an isql-fb script; gives what it printed, or nothing when a statement failed.
+std::optional<std::string> Isql(const std::string& script) {
+    static std::atomic<int> counter{0};
+    const std::filesystem::path input = std::filesystem::temp_directory_path() /
+                                        ("talvane-program-isql-" + std::to_string(::getpid()) +
+                                         "-" + std::to_string(counter++) + ".sql");
+    support::WriteFile(input, script);
+    FILE* isql = ::popen(("isql-fb -q -bail -i '" + input.string() + "' 2>&1").c_str(), "r");
+    std::string output;
+    char buffer[4096];
+    for (std::size_t n; isql != nullptr && (n = std::fread(buffer, 1, sizeof buffer, isql)) > 0;) {
+        output.append(buffer, n);
+    }
+    const int status = isql != nullptr ? ::pclose(isql) : -1;
+    std::filesystem::remove(input);
+    if (status != 0) {
+        return std::nullopt;
+    }
+    return output;
+}
+
+}  // namespace
+
+ProgramDatabase::ProgramDatabase() {
+    static std::atomic<int> counter{0};
+    path_ = "/tmp/talvane-program-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+            ".fdb";
+    created_ = Isql("create database '" + Service() +
+                    "' user 'SYSDBA' password 'lanternfy' default character set WIN1252;\n" +
+                    support::ReadFile(TALVANE_SCHEMA_SQL))
+                   .has_value();
+}
+
+ProgramDatabase::~ProgramDatabase() {
+    if (created_) {
+        Isql(Login() + "drop database;\n");
+    }
+}
+
+std::string ProgramDatabase::Login() const {
+    return "connect '" + Service() + "' user 'SYSDBA' password 'lanternfy';\n";
+}
+
+long ProgramDatabase::CountNamesStartingWith(const std::string& prefix) const {
+    const auto output = Isql(Login() +
+                             "set list on;\nselect count(*) as N from clifor where nome starting "
+                             "with '" +
+                             prefix + "';\n");
+    const auto at = output ? output->find("N ") : std::string::npos;
+    return at == std::string::npos ? -1 : std::stol(output->substr(at + 2));
+}
+
 }  // namespace program_test

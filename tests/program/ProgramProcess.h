@@ -45,7 +45,9 @@ class Program {
   public:
     using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-    explicit Program(const support::TempDir& dir, const Environment& environment = {});
+    // `firebird` are more lines of section FIREBIRD of its Korvel.ini ("Database=...\r\n").
+    explicit Program(const support::TempDir& dir, const Environment& environment = {},
+                     const std::string& firebird = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
@@ -65,6 +67,37 @@ class Program {
     pid_t pid_ = -1;
     std::string output_;
     std::optional<int> status_;
+};
+
+// Why a test that starts the program cannot run here, or nothing when it can.
+std::optional<std::string> WhyPortUnavailable();
+
+// A request with user "user", password "852" and a JSON body, on a connection of its own;
+// returns the whole answer, or "" when none came.
+std::string Call(const std::string& method, const std::string& target,
+                 const std::string& body = {});
+
+// A throw-away client records database on the machine's Firebird server (reached through the
+// relay when the test has a network of its own), made from db/schema.sql with isql-fb.
+class ProgramDatabase {
+  public:
+    ProgramDatabase();
+    ~ProgramDatabase();
+    ProgramDatabase(const ProgramDatabase&) = delete;
+    ProgramDatabase& operator=(const ProgramDatabase&) = delete;
+
+    bool Created() const { return created_; }
+    // The line of Korvel.ini that points the program at it.
+    std::string KorvelLine() const { return "Database=" + path_ + "\r\n"; }
+    // The rows of clifor whose name begins with `prefix`; -1 when the query failed.
+    long CountNamesStartingWith(const std::string& prefix) const;
+
+  private:
+    std::string Service() const { return "127.0.0.1/3050:" + path_; }
+    std::string Login() const;
+
+    std::string path_;
+    bool created_ = false;
 };
 
 }  // namespace program_test

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ProgramProcess.h"
 #include "support/CaseName.h"
@@ -19,31 +22,11 @@
 namespace {
 
 using namespace program_test;
+using namespace std::chrono_literals;
 
-// GET with user "user", password "852"; returns the whole answer, or "" when none came.
+// GET with the credentials; returns the whole answer, or "" when none came.
 std::string Get(const std::string& target) {
-    const int fd = Connect(kProgramPort);
-    if (fd < 0) {
-        return {};
-    }
-    const std::string request = "GET " + target +
-                                " HTTP/1.1\r\nHost: localhost\r\n"
-                                "Authorization: Basic dXNlcjo4NTI=\r\nConnection: close\r\n\r\n";
-    std::string answer;
-    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-        static_cast<ssize_t>(request.size())) {
-        char buffer[4096];
-        pollfd watched{fd, POLLIN, 0};
-        while (::poll(&watched, 1, static_cast<int>(kPatience / 1ms)) == 1) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0) {
-                break;
-            }
-            answer.append(buffer, static_cast<size_t>(n));
-        }
-    }
-    ::close(fd);
-    return answer;
+    return Call("GET", target);
 }
 
 struct CasoSinal {
@@ -54,12 +37,8 @@ struct CasoSinal {
 class TerminationTest : public ::testing::TestWithParam<CasoSinal> {};
 
 TEST_P(TerminationTest, EndsTheProgramCleanlyAfterTheDatabaseWasReached) {
-    if (!Network::Get().Isolated()) {
-        if (const int fd = Connect(kProgramPort); fd >= 0) {
-            ::close(fd);
-            GTEST_SKIP() << "port 5201 is taken on this machine: stop the program serving it, or "
-                            "run as root, where the test gets a network of its own";
-        }
+    if (const auto why = WhyPortUnavailable()) {
+        GTEST_SKIP() << *why;
     }
     support::TempDir dir;
     Program program(dir);
@@ -87,6 +66,73 @@ TEST_P(TerminationTest, EndsTheProgramCleanlyAfterTheDatabaseWasReached) {
         ::close(late);
     }
 }
+
+// SIGTERM while twenty clients keep reading and writing client records: the program stops in
+// order (no new requests, those in progress answered, only then the logs and the database go),
+// ends with 0 and without a sanitizer report, and every record it committed was answered.
+class TerminationUnderLoadTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(TerminationUnderLoadTest, AnswersWhatItCommittedAndExitsCleanly) {
+    if (const auto why = WhyPortUnavailable()) {
+        GTEST_SKIP() << *why;
+    }
+    ProgramDatabase database;
+    ASSERT_TRUE(database.Created()) << "is the Firebird server up? (scripts/firebird-up.sh)";
+    support::TempDir dir;
+    Program program(dir, database.KorvelLine());
+    ASSERT_TRUE(program.WaitForPort()) << program.Output();
+
+    const std::string marker =
+        "term" + std::to_string(::getpid()) + "r" + std::to_string(GetParam());
+    std::atomic<int> created{0};
+    std::atomic<int> listed{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 20; ++c) {
+        clients.emplace_back([&, c] {
+            for (int i = 0;; ++i) {
+                if (c % 2 == 0) {
+                    const std::string answer = Call("GET", "/api/clientes");
+                    if (answer.empty()) {
+                        return;  // the program no longer takes connections
+                    }
+                    listed += answer.starts_with("HTTP/1.1 200 ") ? 1 : 0;
+                    continue;
+                }
+                const std::string answer =
+                    Call("POST", "/api/clientes",
+                         "{\"Nome\":\"" + marker + "-" + std::to_string(c) + "-" +
+                             std::to_string(i) + "\",\"Cgc\":\"1\",\"Ie\":\"2\"}");
+                if (answer.empty()) {
+                    return;
+                }
+                created += answer.find("Cliente cadastrado com sucesso!") != std::string::npos;
+            }
+        });
+    }
+    for (auto deadline = std::chrono::steady_clock::now() + kPatience;
+         (created < 20 || listed < 20) && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_GE(created, 20) << "the clients did not get going:\n" << program.Output();
+
+    ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+    const bool ended = program.WaitForEnd();
+    for (auto& client : clients) {
+        client.join();
+    }
+    ASSERT_TRUE(ended) << "still running after SIGTERM:\n" << program.Output();
+    EXPECT_TRUE(WIFEXITED(program.Status()) && WEXITSTATUS(program.Status()) == 0)
+        << "wait status " << program.Status() << ":\n"
+        << program.Output();
+    for (const char* report :
+         {"AddressSanitizer", "LeakSanitizer", "runtime error", "terminate called"}) {
+        EXPECT_EQ(program.Output().find(report), std::string::npos) << program.Output();
+    }
+    EXPECT_EQ(database.CountNamesStartingWith(marker + "-"), created.load())
+        << "records committed without an answer, or answered without being committed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Vezes, TerminationUnderLoadTest, ::testing::Range(1, 4));
 
 INSTANTIATE_TEST_SUITE_P(Sinais, TerminationTest,
                          ::testing::Values(CasoSinal{"Term", SIGTERM}, CasoSinal{"Int", SIGINT}),
