@@ -79,7 +79,7 @@ TEST_P(TerminationUnderLoadTest, AnswersWhatItCommittedAndExitsCleanly) {
     ProgramDatabase database;
     ASSERT_TRUE(database.Created()) << "is the Firebird server up? (scripts/firebird-up.sh)";
     support::TempDir dir;
-    Program program(dir, database.KorvelLine());
+    Program program(dir, {}, database.KorvelLine());
     ASSERT_TRUE(program.WaitForPort()) << program.Output();
 
     const std::string marker =
