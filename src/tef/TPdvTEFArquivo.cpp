@@ -289,8 +289,7 @@ void TPdvTEFArquivo::CarregaBytes(std::string_view bytes) {
     }
 }
 
-void TPdvTEFArquivo::LeArquivo(const std::string& NomeArquivo) {
-    Clear();
+std::string tef::LeBytesArquivo(const std::string& NomeArquivo) {
     const int fd = ::open(NomeArquivo.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -307,13 +306,13 @@ void TPdvTEFArquivo::LeArquivo(const std::string& NomeArquivo) {
     const auto grande = [&] {
         ::close(fd);
         throw EPdvTEFArquivo("Arquivo: " + NomeArquivo + " maior que o limite de " +
-                             std::to_string(kTamanhoMaximo) + " bytes");
+                             std::to_string(TPdvTEFArquivo::kTamanhoMaximo) + " bytes");
     };
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         throw EPdvTEFArquivo("Erro ao ler o arquivo:\r\n" + NomeArquivo);
     }
-    if (static_cast<std::uint64_t>(st.st_size) > kTamanhoMaximo) {
+    if (static_cast<std::uint64_t>(st.st_size) > TPdvTEFArquivo::kTamanhoMaximo) {
         grande();
     }
     // Read until the end, but never more than one byte past the limit: the file may grow while
@@ -322,7 +321,7 @@ void TPdvTEFArquivo::LeArquivo(const std::string& NomeArquivo) {
     bytes.reserve(static_cast<size_t>(st.st_size));
     char bloco[65536];
     size_t lidos = 0;
-    while (lidos <= kTamanhoMaximo) {
+    while (lidos <= TPdvTEFArquivo::kTamanhoMaximo) {
         const ssize_t n = ::read(fd, bloco, sizeof bloco);
         if (n < 0 && errno == EINTR) {
             continue;
@@ -337,9 +336,14 @@ void TPdvTEFArquivo::LeArquivo(const std::string& NomeArquivo) {
         bytes.append(bloco, static_cast<size_t>(n));
         lidos += static_cast<size_t>(n);
     }
-    if (lidos > kTamanhoMaximo) {
+    if (lidos > TPdvTEFArquivo::kTamanhoMaximo) {
         grande();
     }
     ::close(fd);
-    CarregaBytes(bytes);
+    return bytes;
+}
+
+void TPdvTEFArquivo::LeArquivo(const std::string& NomeArquivo) {
+    Clear();
+    CarregaBytes(tef::LeBytesArquivo(NomeArquivo));
 }

@@ -74,6 +74,9 @@ namespace tef {
 // does not exist.
 bool ArquivoExiste(const std::string& caminho);
 
+// The bytes of `NomeArquivo`, with the errors of TPdvTEFArquivo::LeArquivo.
+std::string LeBytesArquivo(const std::string& NomeArquivo);
+
 // `bytes` of a text file as UTF-8: Windows-1252 unless a UTF-8 or UTF-16 byte-order mark begins
 // them (the mark itself is dropped).
 std::string DecodificaTexto(std::string_view bytes);

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tef/TPdvTEFDReq.h"
+#include "tef/TPdvTEFDResp.h"
+#include "tef/TPdvTEFDTipos.h"
+
+class TPdvTEFD;
+
+// The base of every TEF gateway: its life cycle and the exchange of one request at a time with
+// the gateway program through four files (a temporary request moved to the request name, a
+// status file acknowledging it, a response file). Waits are polls of EsperaSleep milliseconds on
+// the owner; deadlines run on the monotonic clock, so a change of the wall clock neither ends a
+// wait early nor stretches it.
+class TPdvTEFDClass {
+  public:
+    // Throws EPdvTEFDErro "TPdvTEFDClass deve ser criado por TPdvTEFD" without an owner.
+    explicit TPdvTEFDClass(TPdvTEFD* AOwner);
+    virtual ~TPdvTEFDClass();
+    TPdvTEFDClass(const TPdvTEFDClass&) = delete;
+    TPdvTEFDClass& operator=(const TPdvTEFDClass&) = delete;
+
+    // The component name: it begins every log line and names the gateway in messages.
+    std::string Name;
+    TPdvTEFDTipo Tipo() const { return FTipo; }
+    TPdvTEFD& Owner() const { return FOwner; }
+
+    // File names and the gateway program; each setter stores the trimmed text.
+    const std::string& ArqTemp() const { return FArqTemp; }
+    void SetArqTemp(const std::string& valor);
+    const std::string& ArqReq() const { return FArqReq; }
+    void SetArqReq(const std::string& valor);
+    const std::string& ArqSTS() const { return FArqSTS; }
+    void SetArqSTS(const std::string& valor);
+    const std::string& ArqResp() const { return FArqResp; }
+    void SetArqResp(const std::string& valor);
+    const std::string& GPExeName() const { return FGPExeName; }
+    void SetGPExeName(const std::string& valor);
+    // This gateway's log file; empty: no file log.
+    const std::string& ArqLOG() const { return FArqLOG; }
+    void SetArqLOG(const std::string& valor);
+
+    int EsperaSTS = 7;  // seconds allowed for the status file
+    bool AutoAtivarGP = true;
+    bool LogDebug = false;    // also log the whole text of every request and response
+    bool Habilitado = false;  // set by the component once the gateway was initialised
+
+    int NumVias() const { return FNumVias; }
+    virtual void SetNumVias(int valor);
+
+    // Assigning true initialises, false de-initialises.
+    bool Inicializado() const { return FInicializado; }
+    void SetInicializado(bool valor);
+
+    TPdvTEFDReq& Req() const { return *FReq; }
+    TPdvTEFDResp& Resp() const { return *FResp; }
+    // True only while the status or the response file is being waited for.
+    bool AguardandoResposta() const { return FAguardandoResposta; }
+
+    // Begins a request: checks (no wait in progress, initialised), runs the activity check for
+    // any header but "ATV", deletes the four exchange files (a file that cannot be deleted stops
+    // the request before anything is written), numbers the request (AID when above 0, otherwise
+    // the counter plus one) and writes its header and ID to ArqTemp.
+    virtual void IniciarRequisicao(const std::string& AHeader, int AID = 0);
+    // Adds identification fields; the file-exchange gateways add none.
+    virtual void AdicionarIdentificacao() {}
+    // Completes the request with its trailer, hands it over (flushed, then renamed to ArqReq)
+    // and waits up to EsperaSTS seconds for the matching status file.
+    virtual void FinalizarRequisicao();
+    // The response read belongs to the request: same header and ID, and its trailer.
+    virtual bool VerificarRespostaRequisicao();
+    // Waits, without a time limit, for the matching response file and reads it into Resp. A file
+    // of another request is logged, deleted and waited for again; a file still being written
+    // (no trailer yet, nothing in it contradicting the request) is read again later, never
+    // deleted.
+    virtual void LerRespostaRequisicao();
+    virtual void FinalizarResposta(bool ApagarArqResp);
+    virtual void VerificarIniciouRequisicao();
+
+    // Clears stale request and status files, drops a leftover response of status FF or 101,
+    // recovers pending transactions (VerificarTransacoesPendentesClass) and runs VerificaAtivo.
+    virtual void Inicializar();
+    virtual void DesInicializar();
+    void VerificaInicializado() const;
+
+    // Starts the gateway program (no shell: the path is the program itself), waits 2 seconds and
+    // gives the focus back to the application.
+    virtual void AtivarGP();
+    // ATV; when the program does not answer and AutoAtivarGP is set, tells the operator, starts
+    // it and checks once more.
+    virtual void VerificaAtivo();
+    // The activity check: a request "ATV" that is only acknowledged.
+    virtual void ATV();
+
+    // Recovery hooks of the gateway flow: nothing is pending in this base.
+    virtual void VerificarTransacoesPendentesClass(bool aVerificarCupom);
+    virtual void ConfirmarTransacoesAnteriores() {}
+
+    // A new, empty response of the class that `tipo` produces.
+    virtual std::unique_ptr<TPdvTEFDResp> CriarResposta(TPdvTEFDTipo tipo) const;
+    // "CRT" or "CHQ".
+    static bool TransacaoEPagamento(const std::string& AHeader);
+
+    // "-- dd/mm hh:nn:ss:zzz - " + the line, appended to ArqLOG unless the owner's OnGravarLog
+    // took it over. With Traduz, control characters are written as tags ("[CR]", "[LF]").
+    void GravaLog(const std::string& AString, bool Traduz = false);
+
+    // Whether `bytes` (an exchange file read while the gateway program may still be writing it)
+    // are the beginning of this request's answer: no trailer yet, and neither the header nor the
+    // ID read so far (a last line without its line break does not count) contradicts the request.
+    bool RespostaIncompleta(std::string_view bytes) const;
+
+  protected:
+    // Time allowed for the gateway program to come up after it was started.
+    static constexpr std::chrono::milliseconds kEsperaAtivacao{2000};
+
+    TPdvTEFD& FOwner;
+    TPdvTEFDTipo FTipo = gpNenhum;
+    std::unique_ptr<TPdvTEFDReq> FReq;
+    std::unique_ptr<TPdvTEFDResp> FResp;
+    int FIDSeq = 0;  // the request counter
+    bool FAguardandoResposta = false;
+    bool FInicializado = false;
+    // Reports write a backup copy of their response (always on).
+    bool FCopiarResposta = true;
+
+  private:
+    void Espera() const;
+    // One wait for `arquivo`: every EsperaSleep, OnAguardaResp(arquivoEvento, segundos(), ...),
+    // until the file is ready, the handler interrupts or `prazo` has passed; then the end is
+    // logged and OnAguardaResp raised once more with -1, also when the wait fails.
+    void AguardaArquivo(const std::string& passo, const std::string& arquivo,
+                        const std::string& arquivoEvento, const std::function<int()>& segundos,
+                        std::optional<std::chrono::steady_clock::time_point> prazo,
+                        bool& interromper);
+    // The file is there and not still being written for this request.
+    bool ArquivoPronto(const std::string& arquivo) const;
+    // Reads `arquivo` into Resp; returns the bytes read.
+    std::string LeResposta(const std::string& arquivo);
+
+    std::string FArqTemp, FArqReq, FArqSTS, FArqResp, FGPExeName, FArqLOG;
+    int FNumVias = 2;
+};

@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "support/CaseName.h"
+#include "support/TempDir.h"
+#include "tef/EPdvTEF.h"
+#include "tef/support/Gateway.h"
+#include "tef/support/Mensagem.h"
+
+namespace {
+
+using support::ReadFile;
+using support::WriteFile;
+using tefsupport::Aguarda;
+using tefsupport::GatewayTest;
+using tefsupport::GpSimulator;
+
+namespace fs = std::filesystem;
+using tefsupport::Mensagem;
+
+using Transporte = GatewayTest;
+
+TEST_F(Transporte, ActivityCheckHandsTheRequestOverWhole) {
+    Inicia();
+    std::vector<TPdvTEFDReqEstado> estados;
+    tef.OnMudaEstadoReq = [&](TPdvTEFDReqEstado e) { estados.push_back(e); };
+    Dial().Inicializar();
+
+    ASSERT_EQ(sim->Diario().size(), 1u);
+    const std::string id = sim->Diario()[0].ID;
+    EXPECT_EQ(sim->Diario()[0].Header, "ATV");
+    EXPECT_EQ(sim->RequisicaoRecebida(1),
+              "000-000 = ATV\r\n001-000 = " + id + "\r\n999-999 = 0\r\n");
+    EXPECT_EQ(estados, (std::vector<TPdvTEFDReqEstado>{reqIniciando, reqCriandoArquivo,
+                                                       reqAguardandoResposta, reqConferindoResposta,
+                                                       reqFinalizada}));
+    // The request stays where the gateway program read it, until the next request begins.
+    EXPECT_EQ(ReadFile(Dial().ArqReq()), sim->RequisicaoRecebida(1));
+    EXPECT_FALSE(fs::exists(Dial().ArqSTS()));
+    EXPECT_FALSE(fs::exists(Dial().ArqTemp()));
+    EXPECT_TRUE(Logou("TEF_DIAL FinalizarRequisicao: ATV, Fim da Espera de: " + Dial().ArqSTS() +
+                      " Recebido"));
+}
+
+TEST_F(Transporte, SaleRequestOfTheWorkedExampleAndItsResponse) {
+    IniciaEInicializa();
+    std::vector<TPdvTEFDRespEstado> estados;
+    tef.OnMudaEstadoResp = [&](TPdvTEFDRespEstado e) { estados.push_back(e); };
+
+    Dial().IniciarRequisicao("CRT", 43211);
+    Dial().Req().SetDocumentoVinculado("123456");
+    Dial().Req().SetValorTotal(25.90);
+    Dial().Req().SetMoeda(0);
+    Dial().AdicionarIdentificacao();
+    Dial().FinalizarRequisicao();
+    // Request 2 is the activity check that every other request begins with.
+    EXPECT_EQ(sim->Diario()[1].Header, "ATV");
+    EXPECT_EQ(sim->RequisicaoRecebida(3),
+              "000-000 = CRT\r\n"
+              "001-000 = 43211\r\n"
+              "002-000 = 123456\r\n"
+              "003-000 = 2590\r\n"
+              "004-000 = 0\r\n"
+              "999-999 = 0\r\n");
+
+    Dial().LerRespostaRequisicao();
+    const TPdvTEFDResp& resp = Dial().Resp();
+    EXPECT_TRUE(resp.TransacaoAprovada());
+    EXPECT_EQ(resp.Header(), "CRT");
+    EXPECT_EQ(resp.ID(), 43211);
+    EXPECT_DOUBLE_EQ(resp.ValorTotal, 25.90);
+    EXPECT_FALSE(resp.NSU.empty());
+    EXPECT_EQ(resp.TipoGP, gpTefDial);
+    EXPECT_EQ(resp.ImagemComprovante1aVia.size(), 6u);
+    EXPECT_NE(resp.ImagemComprovante1aVia, resp.ImagemComprovante2aVia);
+    EXPECT_EQ(resp.ImagemComprovante1aVia[2], "CARTÃO DE CRÉDITO");
+    EXPECT_FALSE(fs::exists(Dial().ArqReq()));
+    EXPECT_EQ(estados, (std::vector<TPdvTEFDRespEstado>{respAguardandoResposta, respNenhum}));
+
+    // An approved payment keeps its response file until it is confirmed.
+    Dial().FinalizarResposta(false);
+    EXPECT_TRUE(fs::exists(Dial().ArqResp()));
+    EXPECT_EQ(tef.EstadoResp(), respConcluida);
+    EXPECT_EQ(Dial().Req().Header(), "");
+}
+
+TEST_F(Transporte, NoStatusFileCountsDownAndFails) {
+    IniciaEInicializa();
+    Reinicia({"--no-status"});
+    std::vector<int> segundos;
+    std::vector<bool> aguardando;
+    tef.OnAguardaResp = [&](const std::string& arquivo, int s, bool&) {
+        EXPECT_EQ(arquivo, Dial().ArqSTS());
+        segundos.push_back(s);
+        aguardando.push_back(tef.AguardandoResposta());
+    };
+    EXPECT_EQ(Mensagem<EPdvTEFDGPNaoResponde>([&] { Dial().ATV(); }),
+              "O gerenciador padrão TEF_DIAL não está ativo !");
+    ASSERT_GE(segundos.size(), 3u);
+    EXPECT_EQ(segundos.front(), 1);  // EsperaSTS 2, one polling interval in
+    EXPECT_EQ(segundos[segundos.size() - 2], 0);
+    EXPECT_EQ(segundos.back(), -1);
+    EXPECT_TRUE(std::is_sorted(segundos.rbegin() + 1, segundos.rend()));
+    EXPECT_TRUE(aguardando.front());
+    EXPECT_FALSE(aguardando.back());
+    EXPECT_FALSE(tef.AguardandoResposta());
+    EXPECT_TRUE(Logou("Fim da Espera de: " + Dial().ArqSTS() + " Não recebido"));
+}
+
+TEST_F(Transporte, InterruptedStatusWaitFails) {
+    IniciaEInicializa();
+    Reinicia({"--no-status"});
+    std::vector<int> segundos;
+    tef.OnAguardaResp = [&](const std::string&, int s, bool& interromper) {
+        segundos.push_back(s);
+        interromper = true;
+    };
+    EXPECT_THROW(Dial().ATV(), EPdvTEFDGPNaoResponde);
+    EXPECT_EQ(segundos, (std::vector<int>{1, -1}));
+}
+
+TEST_F(Transporte, StatusOfAnotherRequestFailsAndRemovesTheResponseFile) {
+    IniciaEInicializa();
+    Reinicia({"--wrong-id-status"});
+    tef.OnAntesFinalizarRequisicao = [&](TPdvTEFDReq&) {
+        WriteFile(Dial().ArqResp(), "000-000 = ATV\r\n");
+    };
+    EXPECT_EQ(Mensagem<EPdvTEFDSTSInvalido>([&] { Dial().ATV(); }),
+              "Falha na comunicação com o Gereciador Padrão: TEF_DIAL");
+    EXPECT_FALSE(fs::exists(Dial().ArqResp()));
+    EXPECT_FALSE(fs::exists(Dial().ArqSTS()));
+    EXPECT_EQ(Dial().Req().Header(), "");
+}
+
+TEST_F(Transporte, ResponseOfAnotherRequestIsDroppedAndTheRightOneRead) {
+    IniciaEInicializa({"--wrong-id-response"});
+    Venda(10.00);
+    EXPECT_TRUE(Dial().Resp().TransacaoAprovada());
+    EXPECT_EQ(Dial().Resp().ID(), Dial().Req().ID());
+    EXPECT_TRUE(Logou(
+        "TEF_DIAL LerRespostaRequisicao: CRT, Arquivo inválido desprezado: \"" + Dial().ArqResp() +
+        "\"\r\n000-000 = CRT\r\n001-000 = " + std::to_string(Dial().Req().ID() + 1000)));
+}
+
+// A gateway program may write its response in place; what the system finds half-written (header
+// and ID, no trailer yet) is read again later, never deleted.
+TEST_F(Transporte, ResponseStillBeingWrittenIsWaitedFor) {
+    IniciaEInicializa({"--slow-response", "400"});
+    bool viuMetade = false;
+    tef.OnAguardaResp = [&](const std::string& arquivo, int, bool&) {
+        if (arquivo == Dial().ArqResp() && fs::exists(arquivo)) {
+            viuMetade = viuMetade || ReadFile(arquivo).find("999-999") == std::string::npos;
+        }
+    };
+    Venda(25.90);
+    EXPECT_TRUE(viuMetade);
+    EXPECT_TRUE(Dial().Resp().TransacaoAprovada());
+    EXPECT_EQ(Dial().Resp().Trailer, "0");
+    EXPECT_EQ(Dial().Resp().ImagemComprovante1aVia.size(), 6u);
+    EXPECT_FALSE(Logou("inválido"));
+}
+
+struct Incompleta {
+    std::string name;
+    std::string bytes;
+    bool incompleta;
+};
+
+class RespostaIncompleta : public testing::TestWithParam<Incompleta> {};
+
+TEST_P(RespostaIncompleta, JudgesWhatWasWrittenSoFar) {
+    TPdvTEFD tef;
+    tef.TEFDial().Req().SetHeader("CRT");
+    tef.TEFDial().Req().SetID(17);
+    EXPECT_EQ(tef.TEFDial().RespostaIncompleta(GetParam().bytes), GetParam().incompleta);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arquivos, RespostaIncompleta,
+    testing::Values(
+        Incompleta{"Complete", "000-000 = CRT\r\n001-000 = 17\r\n999-999 = 0\r\n", false},
+        Incompleta{"CompleteWithoutLastLineBreak", "000-000 = CRT\r\n001-000 = 17\r\n999-999 = 0",
+                   false},
+        Incompleta{"Empty", "", true}, Incompleta{"HalfOfTheHeaderLine", "000-000 = CR", true},
+        Incompleta{"HalfOfTheIdLine", "000-000 = CRT\r\n001-000 = 1", true},
+        Incompleta{"TrailerWithoutValue", "000-000 = CRT\r\n001-000 = 17\r\n999-999 = ", true},
+        Incompleta{"AnotherId", "000-000 = CRT\r\n001-000 = 18\r\n", false},
+        Incompleta{"AnotherHeader", "000-000 = ADM\r\n", false},
+        Incompleta{"AnotherRequestComplete", "000-000 = CRT\r\n001-000 = 18\r\n999-999 = 0\r\n",
+                   false}),
+    support::CaseName());
+
+TEST_F(Transporte, InterruptedResponseWaitBeforeAnyFile) {
+    IniciaEInicializa();
+    // A confirmation is only acknowledged: no response file ever comes.
+    Dial().IniciarRequisicao("CNF");
+    Dial().FinalizarRequisicao();
+    std::vector<int> segundos;
+    tef.OnAguardaResp = [&](const std::string& arquivo, int s, bool& interromper) {
+        EXPECT_EQ(arquivo, Dial().ArqResp());
+        segundos.push_back(s);
+        interromper = s >= 1;
+    };
+    EXPECT_EQ(Mensagem<EPdvTEFArquivo>([&] { Dial().LerRespostaRequisicao(); }),
+              "Arquivo: " + Dial().ArqResp() + " não encontrado");
+    EXPECT_FALSE(fs::exists(Dial().ArqReq()));
+    ASSERT_GE(segundos.size(), 3u);
+    EXPECT_EQ(segundos.front(), 0);
+    EXPECT_EQ(segundos[segundos.size() - 2], 1);
+    EXPECT_EQ(segundos.back(), -1);
+    EXPECT_EQ(tef.EstadoResp(), respNenhum);
+}
+
+TEST_F(Transporte, RequestBegunFromInsideTheWaitIsRefused) {
+    IniciaEInicializa();
+    std::string erro;
+    tef.OnAguardaResp = [&](const std::string&, int s, bool& interromper) {
+        if (s >= 0 && erro.empty()) {
+            erro = Mensagem<EPdvTEFDErro>([&] { Dial().IniciarRequisicao("ADM"); });
+            interromper = true;
+        }
+    };
+    try {
+        Dial().ATV();
+    } catch (const EPdvTEFDErro&) {
+    }
+    EXPECT_EQ(erro, "Requisição anterior não concluida");
+    EXPECT_EQ(sim->Diario().size(), 2u);
+}
+
+TEST_F(Transporte, ExplicitIdThenTheCounterGoesOn) {
+    IniciaEInicializa();
+    Dial().IniciarRequisicao("ATV", 500);
+    Dial().FinalizarRequisicao();
+    Dial().IniciarRequisicao("CRT");  // its own activity check takes 501
+    EXPECT_EQ(Dial().Req().ID(), 502);
+    Dial().Req().SetValorTotal(1);
+    Dial().FinalizarRequisicao();
+    Dial().LerRespostaRequisicao();
+    const auto diario = sim->Diario();
+    ASSERT_EQ(diario.size(), 4u);
+    EXPECT_EQ(diario[1].ID, "500");
+    EXPECT_EQ(diario[2].Header + diario[2].ID, "ATV501");
+    EXPECT_EQ(diario[3].Header + diario[3].ID, "CRT502");
+}
+
+TEST_F(Transporte, UndeletableLeftoverResponseStopsTheNextRequestBeforeAnythingIsWritten) {
+    IniciaEInicializa();
+    fs::create_directories(Dial().ArqResp() + "/inside");
+    EXPECT_EQ(Mensagem<EPdvTEFArquivo>([&] { Dial().IniciarRequisicao("CRT"); }),
+              "Erro ao apagar o arquivo:\r\n" + Dial().ArqResp());
+    EXPECT_FALSE(fs::exists(Dial().ArqTemp()));
+    EXPECT_FALSE(fs::exists(Dial().ArqReq()));
+    usleep(100000);  // a request, had one been handed over, would be journalled by now
+    EXPECT_EQ(sim->Diario().size(), 1u);
+}
+
+TEST_F(Transporte, RequestThatCannotBeRenamed) {
+    IniciaEInicializa();
+    tef.OnAntesFinalizarRequisicao = [&](TPdvTEFDReq&) {
+        fs::create_directories(Dial().ArqReq() + "/inside");
+    };
+    EXPECT_EQ(Mensagem<EPdvTEFArquivo>([&] { Dial().ATV(); }),
+              "Erro ao Renomear:\r\n" + Dial().ArqTemp() + "para:\r\n" + Dial().ArqReq());
+}
+
+TEST(TransporteSemGerenciador, StepsOutOfOrder) {
+    TPdvTEFD tef;
+    tef.SetGPAtual(gpTefDial);
+    TPdvTEFDDial& dial = tef.TEFDial();
+    EXPECT_EQ(Mensagem<EPdvTEFDGPNaoInicializado>([&] { dial.IniciarRequisicao("CRT"); }),
+              "Gerenciador Padrão: TEF_DIAL não foi inicializado");
+    EXPECT_EQ(Mensagem<EPdvTEFDErro>([&] { dial.FinalizarRequisicao(); }),
+              "Nenhuma Requisição Iniciada");
+    EXPECT_EQ(Mensagem<EPdvTEFDErro>([&] { dial.LerRespostaRequisicao(); }),
+              "Nenhuma Requisição Iniciada");
+    EXPECT_EQ(Mensagem<EPdvTEFDGPNaoInicializado>([&] { dial.AtivarGP(); }),
+              "Gerenciador Padrão: TEF_DIAL não foi inicializado");
+    dial.SetGPExeName("  ");
+    EXPECT_EQ(Mensagem<EPdvTEFDErro>([&] { dial.AtivarGP(); }),
+              "Nome do executável do Gerenciador Padrão não definido");
+}
+
+// The gateway program is started as a program of its own, its path one argument: a folder whose
+// name a shell would split or expand starts it all the same.
+TEST_F(Transporte, SilentGatewayProgramIsStartedAndCheckedAgain) {
+    support::TempDir dir;
+    const std::string pasta = dir.File("gp dir;$(false)");
+    fs::create_directories(pasta + "/req");
+    fs::create_directories(pasta + "/resp");
+    fs::create_symlink(GpSimulator::Programa(), pasta + "/tef dial");
+    WriteFile(pasta + "/gp-simulator.conf",
+              "# as started by the system\njournal = journal.txt\npid-file = gp.pid\npoll = 5\n");
+    tefsupport::Configurar(tef, pasta);
+    Dial().SetGPExeName(" " + pasta + "/tef dial ");
+    Dial().AutoAtivarGP = true;
+    tef.SetEsperaSTS(1);
+    std::vector<std::string> mensagens;
+    tef.OnExibeMsg = [&](TPdvTEFDOperacaoMensagem op, const std::string& msg, int&) {
+        mensagens.push_back(NomeTipo(op) + " " + msg);
+    };
+    bool foco = false;
+    tef.OnRestauraFocoAplicacao = [&](bool&) { foco = true; };
+
+    Dial().Inicializar();
+    EXPECT_EQ(mensagens,
+              (std::vector<std::string>{"opmOK O Gerenciador Padrão não está ativo e será ativado "
+                                        "automaticamente!"}));
+    EXPECT_TRUE(foco);
+    EXPECT_EQ(ReadFile(pasta + "/journal.txt").substr(0, 4), "ATV\t");
+
+    const pid_t pid = std::stoi(ReadFile(pasta + "/gp.pid"));
+    ASSERT_GT(pid, 1);
+    ::kill(pid, SIGTERM);
+    EXPECT_TRUE(Aguarda([&] { return !tefsupport::ProcessoVivo(pid); }));
+}
+
+TEST_F(Transporte, SilentGatewayProgramWithoutAutoStartFails) {
+    support::TempDir dir;
+    tefsupport::Configurar(tef, dir.path().string());
+    fs::create_directories(dir.File("req"));
+    fs::create_directories(dir.File("resp"));
+    tef.SetEsperaSTS(1);
+    bool mostrou = false;
+    tef.OnExibeMsg = [&](TPdvTEFDOperacaoMensagem, const std::string&, int&) { mostrou = true; };
+    EXPECT_THROW(Dial().Inicializar(), EPdvTEFDGPNaoResponde);
+    EXPECT_FALSE(mostrou);
+}
+
+struct Sobra {
+    std::string name;
+    std::string status;
+    bool apagada;
+};
+
+class InicializarComResposta : public GatewayTest, public testing::WithParamInterface<Sobra> {};
+
+TEST_P(InicializarComResposta, DropsOnlyAFinishedResponse) {
+    Inicia();
+    // Stale files of an earlier run; the request lacks its trailer, so no gateway took it.
+    WriteFile(Dial().ArqReq(), "000-000 = CRT\r\n");
+    WriteFile(Dial().ArqSTS(), "000-000 = ATV\r\n001-000 = 1\r\n999-999 = 0\r\n");
+    WriteFile(Dial().ArqResp(), "000-000 = CRT\r\n001-000 = 9\r\n009-000 = " + GetParam().status +
+                                    "\r\n999-999 = 0\r\n");
+    // Whether the response file is still there for the recovery, which comes before the activity
+    // check (whose request begins by deleting it).
+    std::optional<bool> ficou;
+    tef.OnGravarLog = [&](TPdvTEFDTipo, const std::string& linha, bool&) {
+        if (!ficou && linha == "TEF_DIAL IniciarRequisicao: ATV") {
+            ficou = fs::exists(Dial().ArqResp());
+        }
+    };
+    Dial().Inicializar();
+    EXPECT_TRUE(Dial().Inicializado());
+    EXPECT_EQ(ficou, !GetParam().apagada);
+    EXPECT_FALSE(fs::exists(Dial().ArqSTS()));
+    EXPECT_EQ(sim->Diario().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Status, InicializarComResposta,
+                         testing::Values(Sobra{"NotDone", "FF", true},
+                                         Sobra{"Refused101", " 101 ", true},
+                                         Sobra{"LowerCase", "ff", true},
+                                         Sobra{"Approved", "0", false}, Sobra{"Empty", "", false}),
+                         support::CaseName());
+
+struct Salto {
+    std::string name;
+    long segundos;
+};
+
+class RelogioDeParede : public testing::TestWithParam<Salto> {};
+
+// The wall clock is set an hour forward, or back, 100 ms into a 1-second status wait: the wait
+// still takes its second (about 100 looks at 10 ms), neither ending at once nor lasting an hour.
+TEST_P(RelogioDeParede, DoesNotMoveTheStatusDeadline) {
+    support::TempDir dir;
+    fs::create_directories(dir.File("req"));
+    fs::create_directories(dir.File("resp"));
+    const std::string comando =
+        "env LD_PRELOAD='" RELOGIO_SHIM "' TEF_SALTO_APOS_MS=100 TEF_SALTO_SEGUNDOS=" +
+        std::to_string(GetParam().segundos) +
+        " ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 '" ESPERA_RELOGIO_DRIVER "' '" +
+        dir.Folder() + "' 2>&1";
+    FILE* saida = ::popen(comando.c_str(), "r");
+    ASSERT_NE(saida, nullptr);
+    std::string texto;
+    char bloco[256];
+    while (std::fgets(bloco, sizeof bloco, saida) != nullptr) {
+        texto += bloco;
+    }
+    ASSERT_EQ(::pclose(saida), 0) << texto;
+    int polls = 0;
+    long long parede = 0;
+    ASSERT_EQ(std::sscanf(texto.c_str(), "polls=%d parede=%lld", &polls, &parede), 2) << texto;
+    EXPECT_NEAR(static_cast<double>(parede), static_cast<double>(GetParam().segundos), 5) << texto;
+    EXPECT_GE(polls, 40) << texto;
+    EXPECT_NE(texto.find("O gerenciador padrão TEF_DIAL não está ativo !"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saltos, RelogioDeParede,
+                         testing::Values(Salto{"HourForward", 3600}, Salto{"HourBack", -3600}),
+                         support::CaseName());
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "tef/support/GpSimulator.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "tef/TPdvTEFD.h"
+#include "tef/TPdvTEFDDial.h"
+
+extern char** environ;
+
+namespace tefsupport {
+
+bool Aguarda(const std::function<bool()>& condicao, int limiteMs) {
+    const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(limiteMs);
+    while (!condicao()) {
+        if (std::chrono::steady_clock::now() > fim) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::string GpSimulator::Programa() {
+    return GP_SIMULATOR;
+}
+
+GpSimulator::GpSimulator(std::vector<std::string> opcoes)
+    : FPasta(FDir.File("tef_dial")),
+      FDiario(FDir.File("journal.txt")),
+      FRequisicoes(FDir.File("requests")) {
+    Iniciar(opcoes);
+}
+
+GpSimulator::~GpSimulator() {
+    if (FPid > 0) {
+        Parar();
+    }
+}
+
+void GpSimulator::Iniciar(const std::vector<std::string>& opcoes) {
+    if (FPid > 0) {
+        throw std::logic_error("the simulator already runs");
+    }
+    const std::string pid = FDir.File("gp-simulator.pid");
+    std::filesystem::remove(pid);
+    std::vector<std::string> args = {Programa(),   "--poll",     "5",
+                                     "--journal",  FDiario,      "--save-requests",
+                                     FRequisicoes, "--pid-file", pid};
+    args.insert(args.end(), opcoes.begin(), opcoes.end());
+    args.push_back(FPasta);
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    if (::posix_spawn(&FPid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        FPid = -1;
+        throw std::runtime_error("cannot start " + Programa());
+    }
+    // Serving once its pid file is there (written after req/ and resp/ were made).
+    if (!Aguarda([&] { return std::filesystem::exists(pid); })) {
+        Parar();
+        throw std::runtime_error("the simulator did not come up");
+    }
+}
+
+int GpSimulator::Parar() {
+    if (FPid <= 0) {
+        return -1;
+    }
+    ::kill(FPid, SIGTERM);
+    int status = 0;
+    const bool terminou = Aguarda([&] { return ::waitpid(FPid, &status, WNOHANG) == FPid; });
+    if (!terminou) {
+        ::kill(FPid, SIGKILL);
+        ::waitpid(FPid, &status, 0);
+    }
+    FPid = -1;
+    return status;
+}
+
+std::vector<Requisicao> GpSimulator::Diario() const {
+    std::vector<Requisicao> linhas;
+    std::ifstream entrada(FDiario);
+    std::string linha;
+    while (std::getline(entrada, linha)) {
+        std::vector<std::string> colunas;
+        std::stringstream partes(linha);
+        std::string coluna;
+        while (std::getline(partes, coluna, '\t')) {
+            colunas.push_back(coluna);
+        }
+        colunas.resize(5);
+        linhas.push_back({colunas[0], colunas[1], colunas[2], colunas[3], colunas[4]});
+    }
+    return linhas;
+}
+
+std::string GpSimulator::RequisicaoRecebida(int n) const {
+    char prefixo[16];
+    std::snprintf(prefixo, sizeof prefixo, "%04d-", n);
+    for (const auto& entrada : std::filesystem::directory_iterator(FRequisicoes)) {
+        if (entrada.path().filename().string().rfind(prefixo, 0) == 0) {
+            return support::ReadFile(entrada.path());
+        }
+    }
+    throw std::runtime_error("no request " + std::to_string(n));
+}
+
+void GpSimulator::Configurar(TPdvTEFD& tef) const {
+    tefsupport::Configurar(tef, FPasta);
+}
+
+void Configurar(TPdvTEFD& tef, const std::string& pasta) {
+    tef.SetGPAtual(gpTefDial);
+    tef.SetEsperaSleep(10);
+    tef.SetEsperaSTS(2);
+    tef.TEFDial().DefinirPasta(pasta);
+    tef.TEFDial().SetGPExeName("");
+    tef.TEFDial().AutoAtivarGP = false;
+}
+
+bool ProcessoVivo(pid_t pid) {
+    if (::kill(pid, 0) != 0) {
+        return false;
+    }
+    // Not our child: once it ends it may stay a zombie until its new parent reaps it.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string texto;
+    std::getline(stat, texto);
+    const size_t fecha = texto.rfind(')');
+    return fecha == std::string::npos || fecha + 2 >= texto.size() || texto[fecha + 2] != 'Z';
+}
+
+}  // namespace tefsupport

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+class TPdvTEFD;
+
+namespace tefsupport {
+
+// One request as the simulator's journal recorded it.
+struct Requisicao {
+    std::string Header, ID, NSU, Valor, Finalizacao;
+};
+
+// The gateway simulator running as a separate process on a gateway folder of the test's own
+// (req/ and resp/ inside a fresh temporary folder). It polls every 5 ms, journals every request
+// and keeps a copy of each one; `opcoes` are its command-line options ("--decline", ...).
+class GpSimulator {
+  public:
+    // The program built beside the tests.
+    static std::string Programa();
+
+    explicit GpSimulator(std::vector<std::string> opcoes = {});
+    // Ends the simulator (SIGTERM) if it still runs.
+    ~GpSimulator();
+    GpSimulator(const GpSimulator&) = delete;
+    GpSimulator& operator=(const GpSimulator&) = delete;
+
+    // The gateway folder.
+    const std::string& Pasta() const { return FPasta; }
+    const support::TempDir& Dir() const { return FDir; }
+
+    // Starts it again (after Parar) with other options, on the same folder and journal.
+    void Iniciar(const std::vector<std::string>& opcoes);
+    // SIGTERM and wait; returns the exit status as waitpid gives it.
+    int Parar();
+    bool Rodando() const { return FPid > 0; }
+
+    // Every request received so far, in order.
+    std::vector<Requisicao> Diario() const;
+    // The bytes of the n-th request received (1-based), as the system handed it over.
+    std::string RequisicaoRecebida(int n) const;
+
+    // Configurar(tef, Pasta()).
+    void Configurar(TPdvTEFD& tef) const;
+
+  private:
+    support::TempDir FDir;
+    std::string FPasta;
+    std::string FDiario;
+    std::string FRequisicoes;
+    pid_t FPid = -1;
+};
+
+// Points the component's TEF Dial gateway at the gateway folder `pasta` and selects it, with the
+// short waits tests use (EsperaSleep 10 ms, EsperaSTS 2 s) and no program to start.
+void Configurar(TPdvTEFD& tef, const std::string& pasta);
+
+// Whether process `pid` still runs (a zombie no longer counts).
+bool ProcessoVivo(pid_t pid);
+
+// Waits until `condicao` holds, up to `limiteMs`; false when it never did.
+bool Aguarda(const std::function<bool()>& condicao, int limiteMs = 10000);
+
+}  // namespace tefsupport

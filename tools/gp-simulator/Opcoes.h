@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// How the simulated gateway program behaves, from its command line and its settings file.
+struct Opcoes {
+    std::string pasta;  // the gateway folder, holding req/ and resp/
+
+    bool recusarSempre = false;
+    std::optional<std::int64_t> recusarAcima;  // cents
+    std::set<std::int64_t> recusarValores;     // cents
+    bool comprovanteNaRecusa = false;
+
+    int atrasoMs = 0;               // before each file written
+    bool semStatus = false;         // answer nothing at all
+    bool statusIdErrado = false;    // answer with a status of another ID
+    bool respostaIdErrada = false;  // a response of another ID before the right one
+    int vias = 2;                   // receipt copies in an approval: 0, 1 or 2
+    int respostaLentaMs = 0;        // write the response in two halves with this pause
+
+    std::string diario;            // one line per request received
+    std::string pastaRequisicoes;  // a copy of every request received
+    std::string arquivoPid;        // our process id, written once we serve
+    int intervaloMs = 20;          // how often req/intpos.001 is looked for
+    std::optional<std::int64_t> nsuInicial;
+};
+
+// The name of the settings file read from the gateway folder.
+inline constexpr const char* kArquivoConfiguracao = "gp-simulator.conf";
+
+// "25.90", "25,90" or "25" as cents; std::nullopt when it is not an amount.
+std::optional<std::int64_t> LeCentavos(const std::string& texto);
+
+// Applies one option (name without the leading "--"); false when the name or value is not known.
+bool AplicaOpcao(Opcoes& opcoes, const std::string& nome, const std::string& valor);
+// Whether the option takes a value.
+bool OpcaoComValor(const std::string& nome);
+
+// Reads "name = value" lines ("#" starts a comment; a flag may stand alone or say 1/0); relative
+// paths are taken from the gateway folder. A missing file changes nothing. Returns the lines it
+// could not use.
+std::vector<std::string> LeConfiguracao(Opcoes& opcoes, const std::string& arquivo);
+
+extern const char* const kAjuda;
