@@ -70,7 +70,11 @@ class LabelPrintTest : public ::testing::Test {
         }
         cups_.AddCaptureQueue("Outra");
         cups_.SetDefault("Etiquetas_PDF");
-        program_.emplace(dir_, cups_.Environment());
+        // The restart script would be written in TMPDIR.
+        fs::create_directory(dir_.path() / "tmp");
+        Program::Environment environment = cups_.Environment();
+        environment.emplace_back("TMPDIR", (dir_.path() / "tmp").string());
+        program_.emplace(dir_, environment);
         ASSERT_TRUE(program_->WaitForPort()) << "the program did not start serving:\n"
                                              << program_->Output();
     }
@@ -182,12 +186,23 @@ TEST_F(LabelPrintTest, TenSimultaneousLabelsGiveTenAnswersAndTenOnePagePdfs) {
     }
 }
 
-TEST_F(LabelPrintTest, AStoppedSchedulerGivesErroAndTheProgramGoesOn) {
+// Errors of the label job are answered, never taken for a fault that needs a restart, also
+// those of the report itself, whose text names it ("RLReport1").
+TEST_F(LabelPrintTest, PrintingErrorsAnswerErroAndTheProgramGoesOnWithoutARestart) {
+    cups_.AddCaptureQueue("Recusa");
+    cups_.Reject("Recusa");
+    Config("Recusa", "100", "50");
+    Answer answer = Print("Recusada", "pela fila");
+    EXPECT_EQ(answer.status, 200u);
+    EXPECT_EQ(answer.Status, "ERRO");
+    EXPECT_EQ(answer.Mensagem.rfind("RLReport1: a impressora \"Recusa\" recusou o trabalho: ", 0),
+              0u)
+        << answer.Mensagem;
+
+    Config("etiquetas_pdf", "100", "50");
     ASSERT_EQ(Print("Antes", "de parar").Status, "OK");
     cups_.Stop();
-
-    const Answer answer = Print("Depois", "de parar");
-
+    answer = Print("Depois", "de parar");
     EXPECT_EQ(answer.status, 200u);
     EXPECT_EQ(answer.Status, "ERRO");
     EXPECT_NE(answer.Mensagem.find("o serviço de impressão (CUPS em " + cups_.Socket() +
@@ -195,7 +210,9 @@ TEST_F(LabelPrintTest, AStoppedSchedulerGivesErroAndTheProgramGoesOn) {
               std::string::npos)
         << answer.Mensagem;
     EXPECT_EQ(Print("Mais uma", "sem CUPS").Status, "ERRO");
+
     EXPECT_EQ(::waitpid(program_->Pid(), nullptr, WNOHANG), 0) << "the program ended";
+    EXPECT_FALSE(fs::exists(dir_.path() / "tmp" / "reset.sh")) << "the program restarted itself";
 }
 
 }  // namespace
