@@ -31,76 +31,61 @@ Conexao Conectar() {
     return Conexao(http);
 }
 
-// The destinations of the scheduler and of the user's saved instances.
-class Destinos {
-  public:
-    explicit Destinos(http_t* http) {
-        n_ = cupsGetDests2(http, &dests_);
-        // "No destinations" is an empty list, not an error; anything else is.
-        if (n_ == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
-            cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
-            throw ESpooler("o serviço de impressão (CUPS em " + std::string(cupsServer()) +
-                           ") não listou as impressoras: " + UltimoErro());
-        }
-    }
-    ~Destinos() { cupsFreeDests(n_, dests_); }
-    Destinos(const Destinos&) = delete;
-    Destinos& operator=(const Destinos&) = delete;
-
-    int Quantos() const { return n_; }
-    cups_dest_t& operator[](int i) const { return dests_[i]; }
-
-    // The destination listed as `nome` ("name" or "name/instance").
-    cups_dest_t* Achar(const std::string& nome) const {
-        const size_t barra = nome.find('/');
-        const std::string fila = nome.substr(0, barra);
-        const std::string instancia = barra == std::string::npos ? "" : nome.substr(barra + 1);
-        return cupsGetDest(fila.c_str(), instancia.empty() ? nullptr : instancia.c_str(), n_,
-                           dests_);
-    }
-
-  private:
-    int n_ = 0;
-    cups_dest_t* dests_ = nullptr;
-};
-
 std::string NomeListado(const cups_dest_t& dest) {
     return dest.instance == nullptr ? std::string(dest.name)
                                     : std::string(dest.name) + "/" + dest.instance;
 }
 
-cups_dest_t& Destino(const Destinos& destinos, const std::string& impressora) {
-    cups_dest_t* dest = destinos.Achar(impressora);
-    if (dest == nullptr) {
-        throw ESpooler("a impressora \"" + impressora + "\" não está instalada");
-    }
-    return *dest;
-}
-
 }  // namespace
 
-ListaDeImpressoras ListarImpressoras() {
-    const Conexao http = Conectar();
-    const Destinos destinos(http.get());
-    ListaDeImpressoras lista;
-    for (int i = 0; i < destinos.Quantos(); ++i) {
-        lista.Nomes.push_back(NomeListado(destinos[i]));
-        if (destinos[i].is_default) {
-            lista.Padrao = lista.Nomes.back();
+struct Spooler::Estado {
+    Conexao http;
+    cups_dest_t* dests = nullptr;
+    int n = 0;
+
+    ~Estado() { cupsFreeDests(n, dests); }
+
+    // The destination listed as `impressora` ("name" or "name/instance").
+    cups_dest_t& Destino(const std::string& impressora) const {
+        const size_t barra = impressora.find('/');
+        const std::string fila = impressora.substr(0, barra);
+        const std::string instancia =
+            barra == std::string::npos ? "" : impressora.substr(barra + 1);
+        cups_dest_t* dest =
+            cupsGetDest(fila.c_str(), instancia.empty() ? nullptr : instancia.c_str(), n, dests);
+        if (dest == nullptr) {
+            throw ESpooler("a impressora \"" + impressora + "\" não está instalada");
+        }
+        return *dest;
+    }
+};
+
+Spooler::Spooler() : estado_(std::make_unique<Estado>()) {
+    estado_->http = Conectar();
+    estado_->n = cupsGetDests2(estado_->http.get(), &estado_->dests);
+    // "No destinations" is an empty list, not an error; anything else is.
+    if (estado_->n == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
+        cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+        throw ESpooler("o serviço de impressão (CUPS em " + std::string(cupsServer()) +
+                       ") não listou as impressoras: " + UltimoErro());
+    }
+    for (int i = 0; i < estado_->n; ++i) {
+        lista_.Nomes.push_back(NomeListado(estado_->dests[i]));
+        if (estado_->dests[i].is_default) {
+            lista_.Padrao = lista_.Nomes.back();
         }
     }
-    return lista;
 }
 
-int ResolucaoDe(const std::string& impressora) {
-    const Conexao http = Conectar();
-    const Destinos destinos(http.get());
-    cups_dest_t& dest = Destino(destinos, impressora);
-    cups_dinfo_t* info = cupsCopyDestInfo(http.get(), &dest);
+Spooler::~Spooler() = default;
+
+int Spooler::Resolucao(const std::string& impressora) {
+    http_t* http = estado_->http.get();
+    cups_dest_t& dest = estado_->Destino(impressora);
+    cups_dinfo_t* info = cupsCopyDestInfo(http, &dest);
     int dpi = kResolucaoSemInformacao;
     if (info != nullptr) {
-        if (ipp_attribute_t* padrao =
-                cupsFindDestDefault(http.get(), &dest, info, "printer-resolution");
+        if (ipp_attribute_t* padrao = cupsFindDestDefault(http, &dest, info, "printer-resolution");
             padrao != nullptr && ippGetValueTag(padrao) == IPP_TAG_RESOLUTION) {
             int vertical = 0;
             ipp_res_t unidade = IPP_RES_PER_INCH;
@@ -115,12 +100,10 @@ int ResolucaoDe(const std::string& impressora) {
     return dpi;
 }
 
-int EnviarPdf(const std::string& impressora, const std::string& titulo, std::string_view pdf,
-              int larguraMm, int alturaMm) {
-    const Conexao http = Conectar();
-    const Destinos destinos(http.get());
-    cups_dest_t& dest = Destino(destinos, impressora);
-
+int Spooler::EnviarPdf(const std::string& impressora, const std::string& titulo,
+                       std::string_view pdf, int larguraMm, int alturaMm) {
+    http_t* http = estado_->http.get();
+    cups_dest_t& dest = estado_->Destino(impressora);
     // The options saved for the printer (or its instance), and the label's own page size, which
     // the printer's filters would otherwise replace with their default paper.
     cups_option_t* opcoes = nullptr;
@@ -131,25 +114,24 @@ int EnviarPdf(const std::string& impressora, const std::string& titulo, std::str
     const std::string papel =
         "Custom." + std::to_string(larguraMm) + "x" + std::to_string(alturaMm) + "mm";
     nOpcoes = cupsAddOption(CUPS_MEDIA, papel.c_str(), nOpcoes, &opcoes);
-    const int job = cupsCreateJob(http.get(), dest.name, titulo.c_str(), nOpcoes, opcoes);
+    const int job = cupsCreateJob(http, dest.name, titulo.c_str(), nOpcoes, opcoes);
     cupsFreeOptions(nOpcoes, opcoes);
     if (job <= 0) {
         throw ESpooler("a impressora \"" + impressora + "\" recusou o trabalho: " + UltimoErro());
     }
 
     // Every answer of the spooler is checked: a document it did not take is an error.
-    const bool iniciado = cupsStartDocument(http.get(), dest.name, job, titulo.c_str(),
-                                            CUPS_FORMAT_PDF, 1) == HTTP_STATUS_CONTINUE;
-    bool aceito = iniciado &&
-                  cupsWriteRequestData(http.get(), pdf.data(), pdf.size()) == HTTP_STATUS_CONTINUE;
+    const bool iniciado = cupsStartDocument(http, dest.name, job, titulo.c_str(), CUPS_FORMAT_PDF,
+                                            1) == HTTP_STATUS_CONTINUE;
+    bool aceito =
+        iniciado && cupsWriteRequestData(http, pdf.data(), pdf.size()) == HTTP_STATUS_CONTINUE;
     if (iniciado) {
         // Also after a failed write: the scheduler's answer says why.
-        aceito =
-            cupsFinishDocument(http.get(), dest.name) <= IPP_STATUS_OK_EVENTS_COMPLETE && aceito;
+        aceito = cupsFinishDocument(http, dest.name) <= IPP_STATUS_OK_EVENTS_COMPLETE && aceito;
     }
     if (!aceito) {
         const std::string motivo = UltimoErro();
-        cupsCancelJob2(http.get(), dest.name, job, 0);
+        cupsCancelJob2(http, dest.name, job, 0);
         throw ESpooler("a impressora \"" + impressora + "\" não recebeu o trabalho " +
                        std::to_string(job) + ": " + motivo);
     }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // The operating system's print spooler (CUPS) as label printing uses it: the installed printers,
-// a printer's resolution and PDF jobs. Every call opens its own connection to the scheduler
-// (CUPS_SERVER and client.conf choose which one) and closes it again.
+// a printer's resolution and PDF jobs, on a connection to the scheduler that CUPS_SERVER and
+// client.conf choose.
 namespace label {
 
 // The spooler could not be reached, or refused or lost a job. The text says which and why.
@@ -23,14 +24,29 @@ struct ListaDeImpressoras {
     std::string Padrao;
 };
 
-ListaDeImpressoras ListarImpressoras();
+// One connection to the scheduler and its list of printers, for one label job.
+class Spooler {
+  public:
+    // Connects and lists the printers. Throws ESpooler.
+    Spooler();
+    ~Spooler();
+    Spooler(const Spooler&) = delete;
+    Spooler& operator=(const Spooler&) = delete;
 
-// Dots per inch the printer prints at by default; 300 when the printer does not say.
-int ResolucaoDe(const std::string& impressora);
+    const ListaDeImpressoras& Impressoras() const { return lista_; }
 
-// Hands a PDF document of one page size to the printer as a job named `titulo` and returns the
-// job's number once the spooler holds the whole document.
-int EnviarPdf(const std::string& impressora, const std::string& titulo, std::string_view pdf,
-              int larguraMm, int alturaMm);
+    // Dots per inch the printer prints at by default; 300 when the printer does not say.
+    int Resolucao(const std::string& impressora);
+
+    // Hands a PDF document of one page size to the printer as a job named `titulo` and returns
+    // the job's number once the spooler holds the whole document. Throws ESpooler.
+    int EnviarPdf(const std::string& impressora, const std::string& titulo, std::string_view pdf,
+                  int larguraMm, int alturaMm);
+
+  private:
+    struct Estado;  // the connection and the scheduler's destinations
+    std::unique_ptr<Estado> estado_;
+    ListaDeImpressoras lista_;
+};
 
 }  // namespace label

@@ -110,8 +110,9 @@ void TRLReport::Print() {
         if (BeforePrint) {
             BeforePrint();
         }
-        const std::string printer = RLPrinter::PrinterName();
-        const int dpi = label::ResolucaoDe(printer);
+        label::Spooler spooler;
+        const std::string printer = RLPrinter::PrinterName(spooler.Impressoras());
+        const int dpi = spooler.Resolucao(printer);
 
         QByteArray pdf;
         {
@@ -129,8 +130,8 @@ void TRLReport::Print() {
             Draw(painter, dpi);
             painter.end();
         }
-        label::EnviarPdf(printer, Title, std::string_view(pdf.constData(), pdf.size()),
-                         PageSetup.PaperWidth, PageSetup.PaperHeight);
+        spooler.EnviarPdf(printer, Title, std::string_view(pdf.constData(), pdf.size()),
+                          PageSetup.PaperWidth, PageSetup.PaperHeight);
     } catch (const std::exception& e) {
         throw ERLReportError(Name + ": " + e.what());
     }
@@ -146,8 +147,8 @@ void TRLReport::PreviewModal() {
             BeforePrint();
         }
         QPrinter printer(QPrinter::HighResolution);
-        if (const QPrinterInfo info =
-                QPrinterInfo::printerInfo(QString::fromStdString(RLPrinter::PrinterName()));
+        if (const QPrinterInfo info = QPrinterInfo::printerInfo(
+                QString::fromStdString(RLPrinter::PrinterName(label::Spooler().Impressoras())));
             !info.isNull()) {
             printer.setPrinterName(info.printerName());
         }
@@ -179,7 +180,7 @@ bool RLPrinter::SetPrinterByName(const std::string& name) {
     if (name.empty()) {
         return false;
     }
-    const label::ListaDeImpressoras printers = label::ListarImpressoras();
+    const label::ListaDeImpressoras printers = label::Spooler().Impressoras();
     const std::string wanted = Lower(name);
     for (const std::string& installed : printers.Nomes) {
         if (Lower(installed) == wanted) {
@@ -191,14 +192,13 @@ bool RLPrinter::SetPrinterByName(const std::string& name) {
     return false;
 }
 
-std::string RLPrinter::PrinterName() {
+std::string RLPrinter::PrinterName(const label::ListaDeImpressoras& printers) {
     {
         const std::lock_guard lock(SelectionLock());
         if (!Selection().empty()) {
             return Selection();
         }
     }
-    const label::ListaDeImpressoras printers = label::ListarImpressoras();
     if (printers.Padrao.empty()) {
         throw label::ESpooler(
             "nenhuma impressora escolhida e o sistema não tem impressora padrão: escolha a "

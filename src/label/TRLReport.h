@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "label/Spooler.h"
+
 class QPainter;
 
 // The banded report engine the label is laid out with: a page of a custom size in millimetres,
@@ -90,9 +92,9 @@ class RLPrinter {
     // true; otherwise (also for an empty name) keeps the selection and returns false.
     // Throws label::ESpooler when the printers cannot be listed.
     static bool SetPrinterByName(const std::string& name);
-    // The printer reports print on: the selected one, or the system's default. Throws
-    // label::ESpooler when there is neither.
-    static std::string PrinterName();
+    // The printer reports print on: the selected one, or the default of `printers` (the
+    // system's). Throws label::ESpooler when there is neither.
+    static std::string PrinterName(const label::ListaDeImpressoras& printers);
     // Forgets the selection (back to the system's default).
     static void Reset();
 };
