@@ -91,6 +91,18 @@ TEST_F(Transporte, SaleRequestOfTheWorkedExampleAndItsResponse) {
     EXPECT_EQ(Dial().Req().Header(), "");
 }
 
+TEST_F(Transporte, LogDebugWritesTheWholeRequestAndResponse) {
+    IniciaEInicializa();
+    Dial().LogDebug = true;
+    Venda(1.00);
+    const std::string id = std::to_string(Dial().Req().ID());
+    EXPECT_TRUE(Logou("000-000 = CRT\r\n001-000 = " + id +
+                      "\r\n002-000 = 123456\r\n003-000 = 100\r\n004-000 = 0\r\n999-999 = 0"));
+    EXPECT_TRUE(Logou("000-000 = CRT\r\n001-000 = " + id +
+                      "\r\n002-000 = 123456\r\n003-000 = 100"
+                      "\r\n004-000 = 0\r\n009-000 = 0\r\n"));
+}
+
 TEST_F(Transporte, NoStatusFileCountsDownAndFails) {
     IniciaEInicializa();
     Reinicia({"--no-status"});
