@@ -75,6 +75,8 @@ TEST_F(LabelTest, PrintsBothLinesCentredInTheBandOnADefaultPageOfTheDefaultPrint
     const auto captured = Captured(1);
     ASSERT_EQ(captured.size(), 1u);
     EXPECT_EQ(Queue(captured[0]), "Etiquetas");
+    EXPECT_EQ(support::ReadFile(std::filesystem::path(captured[0]).replace_extension(".title")),
+              "Imprimir");
     const PdfPage page(captured[0]);
     EXPECT_EQ(page.pages, 1);
     EXPECT_NEAR(page.width, 100, 0.2);

@@ -23,7 +23,8 @@ constexpr const char* kCupsd = "/usr/sbin/cupsd";
 constexpr const char* kSystemServerBin = "/usr/lib/cups";
 constexpr const char* kCupsPdfConf = "/etc/cups/cups-pdf.conf";
 
-// A raw queue's backend: the job's document as it came, under the queue's name and job number.
+// A raw queue's backend: the job's document as it came, under the queue's name and job number,
+// and beside it the job's title.
 constexpr const char* kCaptureBackend = R"(#!/bin/sh
 if [ $# -eq 0 ]; then
   echo 'direct capture "Unknown" "Talvane test capture"'
@@ -32,6 +33,7 @@ fi
 dir=${DEVICE_URI#capture:}
 tmp="$dir/.job-$1"
 if [ -n "$6" ]; then cat "$6" >"$tmp" || exit 1; else cat >"$tmp" || exit 1; fi
+printf '%s' "$3" >"$dir/$PRINTER-$1.title"
 mv "$tmp" "$dir/$PRINTER-$1.pdf"
 )";
 

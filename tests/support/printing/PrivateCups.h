@@ -31,7 +31,7 @@ class PrivateCups {
     const std::string& Socket() const { return socket_; }
 
     // A raw queue whose every job lands whole in CaptureFolder() as "<queue>-<job>.pdf": the
-    // document exactly as the program sent it.
+    // document exactly as the program sent it; the job's title is in "<queue>-<job>.title".
     void AddCaptureQueue(const std::string& queue);
     // A cups-pdf queue: its PDFs (the page as the PDF printer renders it) land in PdfFolder().
     // False when this machine cannot give cups-pdf a private output folder.
