@@ -57,14 +57,27 @@ if ! listening; then
 fi
 
 # 2. SYSDBA password. The package chose a random one and wrote it to SYSDBA.password;
-# change it through the services manager and keep that file in step.
-if ! login_ok "$PASSWORD"; then
-  current=""
-  if [[ -r "$ETC/SYSDBA.password" ]]; then
-    current=$(sed -n 's/^ISC_PASSWORD="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$ETC/SYSDBA.password")
+# change it through the services manager and keep that file in step. A server busy with other
+# work can refuse a login that succeeds a moment later, so neither password is taken for wrong
+# until both have failed for a while.
+current=""
+if [[ -r "$ETC/SYSDBA.password" ]]; then
+  current=$(sed -n 's/^ISC_PASSWORD="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$ETC/SYSDBA.password")
+fi
+accepted=""
+for ((i = 0; i < WAIT_SECONDS; i++)); do
+  if login_ok "$PASSWORD"; then
+    accepted=ours
+    break
+  elif [[ -n "$current" && "$current" != "$PASSWORD" ]] && login_ok "$current"; then
+    accepted=packaged
+    break
   fi
-  [[ -n "$current" ]] && login_ok "$current" ||
-    fail "SYSDBA accepts neither \"$PASSWORD\" nor the password in $ETC/SYSDBA.password"
+  sleep 1
+done
+[[ -n "$accepted" ]] ||
+  fail "SYSDBA accepts neither \"$PASSWORD\" nor the password in $ETC/SYSDBA.password"
+if [[ "$accepted" == packaged ]]; then
   fbsvcmgr "localhost/$PORT:service_mgr" -user SYSDBA -password "$current" \
     action_modify_user sec_username SYSDBA sec_password "$PASSWORD" >/dev/null ||
     fail "could not change the SYSDBA password"
