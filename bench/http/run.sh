@@ -8,8 +8,12 @@
 # The engine's own cost per request, without sockets, is measured by bench_http_handle (Google
 # Benchmark; cmake --build build-bench --target bench_http_handle after a run of this script).
 #
+# Then IDLE connections that never send a byte are opened to the program: its threads and memory
+# before and while they are open, and whether a real client is served meanwhile.
+#
 # Environment: DURATION (per run, default 10s), RUNS (rounds, default 3), CONNECTIONS (default
-# 64), THREADS (wrk, default 2), ALONE=0 leaves out the server alone, JOBS (build, default 2).
+# 64), THREADS (wrk, default 2), ALONE=0 leaves out the server alone, IDLE (default 10000), JOBS
+# (build, default 2).
 set -euo pipefail
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/../lib.sh"
@@ -19,6 +23,7 @@ RUNS=${RUNS:-3}
 CONNECTIONS=${CONNECTIONS:-64}
 THREADS=${THREADS:-2}
 ALONE=${ALONE:-1}
+IDLE=${IDLE:-10000}
 
 if [[ -z ${TALVANE_BENCH_NETNS:-} ]]; then
     bench_tools wrk:wrk nginx:nginx curl:curl python3:python3
@@ -44,6 +49,7 @@ CURL=(curl -s --max-time 10 -H "$BENCH_AUTH")
 # --- the program ------------------------------------------------------------------------------
 bench_runtime "$W/talvane"
 bench_start_program "$W/talvane"
+PROGRAM=$BENCH_PID
 bench_wait_port "$BENCH_PORT" "$BENCH_PID"
 declare -A URL
 URL[talvane]="http://127.0.0.1:$BENCH_PORT/api/"
@@ -146,3 +152,28 @@ if [[ -s $W/errors.txt ]]; then
     printf '\nwrk reported errors:\n'
     cat "$W/errors.txt"
 fi
+
+# --- idle connections -------------------------------------------------------------------------
+# What IDLE connections that never send a byte cost the program, and whether a real client is
+# still served while they are open.
+status_of() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
+threads_before=$(status_of "$PROGRAM" Threads)
+rss_before=$(status_of "$PROGRAM" VmRSS)
+coproc IDLERS { python3 "$BENCH_ROOT/bench/http/idle.py" "$BENCH_PORT" "$IDLE"; }
+read -r idle_open idle_refused <&"${IDLERS[0]}"
+sleep 1 # the server takes in what the kernel queued
+threads_idle=$(status_of "$PROGRAM" Threads)
+rss_idle=$(status_of "$PROGRAM" VmRSS)
+real=$("${CURL[@]}" -o /dev/null -w '%{http_code} %{time_total}' "${URL[talvane]}" || echo "000 -")
+eval "exec ${IDLERS[1]}>&-" # the idle connections close
+read -r idle_closed <&"${IDLERS[0]}" || idle_closed=?
+wait "$IDLERS_PID" 2>/dev/null || true
+printf '\n%d idle connections (%d refused by the system, %d closed by the program meanwhile):\n' \
+    "$idle_open" "$idle_refused" "$idle_closed"
+awk -v t0="$threads_before" -v t1="$threads_idle" -v r0="$rss_before" -v r1="$rss_idle" \
+    -v n="$idle_open" 'BEGIN {
+  printf "  program threads %d before, %d while they are open\n", t0, t1
+  printf "  program memory (RSS) %.1f MB before, %.1f MB while they are open (%.1f KB each)\n",
+      r0 / 1024, r1 / 1024, (n > 0 ? (r1 - r0) / n : 0)
+}'
+printf '  a real client meanwhile: GET /api/ answered %s in %s s\n' "${real% *}" "${real#* }"
