@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/CodePage.h"
+#include "store/CallDeadline.h"
 #include "store/ConnectionDefinitions.h"
 #include "store/ConnectionPool.h"
 
@@ -68,6 +69,7 @@ void Connection::EndTransaction(bool commit) {
     if (!session_ || !healthy_) {
         return;
     }
+    const CallDeadline deadline(*session_, CallTimeout());
     try {
         if (commit) {
             session_->commit();
@@ -81,14 +83,29 @@ void Connection::EndTransaction(bool commit) {
     } catch (const std::exception&) {
         healthy_ = false;
     }
+    if (deadline.Expired()) {
+        healthy_ = false;
+    }
 }
 
-void Connection::Fail(const std::exception& error) {
+std::chrono::milliseconds Connection::CallTimeout() const {
+    return pool_ ? pool_->Definition().Pool.callTimeout : PoolOptions{}.callTimeout;
+}
+
+void Connection::Fail(const std::exception& error, const CallDeadline& deadline) {
+    if (deadline.Expired()) {
+        // The watchdog closed the connection: the server did not answer in time.
+        healthy_ = false;
+        throw EFDDBEngineException(NoAnswerMessage(CallTimeout()));
+    }
     EndTransaction(false);
     // A statement can fail because the server connection is gone, and a rollback without a
     // transaction does not notice that; asking the server does.
-    if (healthy_ && !session_->is_connected()) {
-        healthy_ = false;
+    if (healthy_) {
+        const CallDeadline check(*session_, CallTimeout());
+        if (!session_->is_connected() || check.Expired()) {
+            healthy_ = false;
+        }
     }
     if (const auto* sociError = dynamic_cast<const soci::soci_error*>(&error)) {
         throw EFDDBEngineException(FromServer(sociError->get_error_message()));
@@ -106,6 +123,7 @@ std::string Connection::FromServer(const std::string& bytes) const {
 
 long long Connection::ExecSQL(const std::string& sql) {
     Open();
+    const CallDeadline deadline(*session_, CallTimeout());
     try {
         soci::statement statement = (session_->prepare << ToServer(sql));
         statement.execute(true);
@@ -113,12 +131,13 @@ long long Connection::ExecSQL(const std::string& sql) {
         session_->commit();
         return changed;
     } catch (const std::exception& error) {
-        Fail(error);
+        Fail(error, deadline);
     }
 }
 
 std::vector<Row> Connection::Query(const std::string& sql) {
     Open();
+    const CallDeadline deadline(*session_, CallTimeout());
     try {
         std::vector<Row> rows;
         soci::rowset<soci::row> result = (session_->prepare << ToServer(sql));
@@ -156,7 +175,7 @@ std::vector<Row> Connection::Query(const std::string& sql) {
         session_->commit();
         return rows;
     } catch (const std::exception& error) {
-        Fail(error);
+        Fail(error, deadline);
     }
 }
 

@@ -14,6 +14,7 @@ class session;
 
 namespace store {
 
+class CallDeadline;
 class ConnectionPool;
 
 // One row of a result, every column as text: integers as decimal digits, nulls as "".
@@ -43,6 +44,10 @@ class Connection {
     // Gives the server connection back to the pool.
     void Close();
 
+    // Every statement, with its commit, must be done within the definition's callTimeout (30 s):
+    // past it the call is cancelled, fails with "O banco de dados não respondeu em 30 s: a
+    // operação foi cancelada." and its server connection is dropped.
+
     // Runs a statement that returns no rows; gives the number of rows it changed.
     long long ExecSQL(const std::string& sql);
     // Runs a query and gives all its rows.
@@ -55,8 +60,9 @@ class Connection {
   private:
     std::string ToServer(const std::string& text) const;
     std::string FromServer(const std::string& bytes) const;
-    [[noreturn]] void Fail(const std::exception& error);
+    [[noreturn]] void Fail(const std::exception& error, const CallDeadline& deadline);
     void EndTransaction(bool commit);
+    std::chrono::milliseconds CallTimeout() const;
 
     std::string connectionDefName_;
     std::shared_ptr<ConnectionPool> pool_;  // where session_ goes back to

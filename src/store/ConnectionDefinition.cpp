@@ -1,5 +1,7 @@
 #include "store/ConnectionDefinition.h"
 
+#include <chrono>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -33,5 +35,15 @@ void CreatePoolConnection() {
         "Port=" + Setting(iniFile, "Port", "3050"),
         "Database=" + Setting(iniFile, "Database", "F:\\MARELO.FDB"),
     };
+    // How long a call to the server may take, in milliseconds (FireDAC's name for it).
+    const std::string timeout = Setting(iniFile, "CmdExecTimeout", "30000");
+    try {
+        const long long milliseconds = std::stoll(timeout);
+        if (milliseconds > 0) {
+            definition.Pool.callTimeout = std::chrono::milliseconds(milliseconds);
+        }
+    } catch (const std::exception&) {
+        // Not a number: the default stands.
+    }
     store::ConnectionDefinitions::Add(std::move(definition));
 }

@@ -19,6 +19,10 @@ struct PoolOptions {
     // An idle connection unused for longer is asked whether the server still holds it before it
     // is handed out again (the server may have restarted meanwhile).
     std::chrono::milliseconds checkAfterIdle{1000};
+    // How long one call to the server (a statement with its commit, a login, a check that a
+    // connection still stands) may take: a call past it is cancelled with a clear error and its
+    // connection dropped, so a server that stopped answering does not hold requests forever.
+    std::chrono::milliseconds callTimeout{30000};
 };
 
 // A named set of connection parameters, one "Key=Value" line each, in the order given.

@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 #include "platform/CodePage.h"
+#include "store/CallDeadline.h"
 #include "store/Connection.h"
 
 namespace store {
@@ -125,9 +128,17 @@ void Abandon(std::unique_ptr<soci::session> session) {
     abandoned->push_back(std::move(session));
 }
 
+// Whether the server still holds the connection, asked within `limit`.
+bool StillConnected(soci::session& session, std::chrono::milliseconds limit) {
+    const CallDeadline deadline(session, limit);
+    const bool connected = session.is_connected();
+    return connected && !deadline.Expired();
+}
+
 // Closes a server connection that nobody uses any more.
-void Close(std::unique_ptr<soci::session> session, ConnectionPool::Health health) {
-    if (health == ConnectionPool::Health::Broken || !session->is_connected()) {
+void Close(std::unique_ptr<soci::session> session, ConnectionPool::Health health,
+           std::chrono::milliseconds limit) {
+    if (health == ConnectionPool::Health::Broken || !StillConnected(*session, limit)) {
         Abandon(std::move(session));
         return;
     }
@@ -165,7 +176,7 @@ std::unique_ptr<soci::session> ConnectionPool::Acquire() {
                 return std::move(taken.session);
             }
             lock.unlock();
-            if (taken.session->is_connected()) {
+            if (StillConnected(*taken.session, definition_.Pool.callTimeout)) {
                 return std::move(taken.session);
             }
             std::vector<Idle> lost;
@@ -177,14 +188,7 @@ std::unique_ptr<soci::session> ConnectionPool::Acquire() {
         if (open_ < definition_.Pool.maxConnections) {
             ++open_;
             lock.unlock();
-            try {
-                return OpenSession(definition_);
-            } catch (...) {
-                lock.lock();
-                --open_;
-                returned_.notify_one();
-                throw;
-            }
+            return OpenInTime();
         }
         if (returned_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() &&
             open_ >= definition_.Pool.maxConnections && !shutDown_) {
@@ -194,6 +198,64 @@ std::unique_ptr<soci::session> ConnectionPool::Acquire() {
                                        " em uso).");
         }
     }
+}
+
+std::unique_ptr<soci::session> ConnectionPool::OpenInTime() {
+    struct Attempt {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        bool abandoned = false;
+        std::unique_ptr<soci::session> session;
+        std::exception_ptr error;
+    };
+    auto attempt = std::make_shared<Attempt>();
+    try {
+        std::thread([attempt, pool = shared_from_this()] {
+            std::unique_ptr<soci::session> session;
+            std::exception_ptr error;
+            try {
+                session = OpenSession(pool->definition_);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::unique_lock lock(attempt->mutex);
+            if (!attempt->abandoned) {
+                attempt->session = std::move(session);
+                attempt->error = error;
+                attempt->done = true;
+                attempt->finished.notify_one();
+                return;
+            }
+            lock.unlock();
+            if (session) {
+                pool->Release(std::move(session), Health::Sound);
+            } else {
+                pool->FreePlace();
+            }
+        }).detach();
+    } catch (const std::system_error& e) {
+        FreePlace();
+        throw EFDDBEngineException(std::string("Não foi possível conectar: ") + e.what());
+    }
+    std::unique_lock lock(attempt->mutex);
+    if (!attempt->finished.wait_for(lock, definition_.Pool.callTimeout,
+                                    [&] { return attempt->done; })) {
+        attempt->abandoned = true;
+        throw EFDDBEngineException(NoAnswerMessage(definition_.Pool.callTimeout));
+    }
+    if (attempt->error) {
+        lock.unlock();
+        FreePlace();
+        std::rethrow_exception(attempt->error);
+    }
+    return std::move(attempt->session);
+}
+
+void ConnectionPool::FreePlace() {
+    std::lock_guard lock(mutex_);
+    --open_;
+    returned_.notify_one();
 }
 
 void ConnectionPool::Release(std::unique_ptr<soci::session> session, Health health) {
@@ -208,10 +270,8 @@ void ConnectionPool::Release(std::unique_ptr<soci::session> session, Health heal
             return;
         }
     }
-    Close(std::move(session), health);
-    std::lock_guard lock(mutex_);
-    --open_;
-    returned_.notify_one();
+    Close(std::move(session), health, definition_.Pool.callTimeout);
+    FreePlace();
 }
 
 void ConnectionPool::Shutdown() {
@@ -251,7 +311,7 @@ void ConnectionPool::Discard(std::vector<Idle> connections) {
         return;
     }
     for (Idle& idle : connections) {
-        Close(std::move(idle.session), Health::Sound);
+        Close(std::move(idle.session), Health::Sound, definition_.Pool.callTimeout);
     }
     std::lock_guard lock(mutex_);
     open_ -= connections.size();

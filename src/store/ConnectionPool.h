@@ -20,7 +20,7 @@ namespace store {
 // than most statements. At most PoolOptions::maxConnections are open at once; a caller that
 // finds them all in use waits for one to come back, up to PoolOptions::waitTimeout. Safe to use
 // from any thread; a connection is used by one caller at a time.
-class ConnectionPool {
+class ConnectionPool : public std::enable_shared_from_this<ConnectionPool> {
   public:
     // Whether a connection given back can serve again.
     enum class Health { Sound, Broken };
@@ -55,6 +55,13 @@ class ConnectionPool {
         std::unique_ptr<soci::session> session;
         std::chrono::steady_clock::time_point since;
     };
+
+    // A new server connection within callTimeout. A login that takes longer goes on without
+    // the caller and keeps its place in the pool: its connection is put among the idle ones when
+    // it comes, or its place freed when it fails.
+    std::unique_ptr<soci::session> OpenInTime();
+    // Frees the place of a connection that was never handed out.
+    void FreePlace();
 
     // Takes the idle connections unused for longer than idleTimeout out of the list.
     std::vector<Idle> TakeExpired(std::chrono::steady_clock::time_point now);
