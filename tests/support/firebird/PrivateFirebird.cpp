@@ -66,8 +66,10 @@ PrivateFirebird::PrivateFirebird() : port_(static_cast<std::uint16_t>(std::stoi(
     fs::copy_file(kSecurityDatabase, root / "security3.fdb");
     fs::create_directories(root / "lock");
     fs::create_directories(root / "tmp");
-    WriteFile(root / "firebird.conf", "RemoteServicePort = " + std::to_string(port_) +
-                                          "\nRemoteBindAddress = 127.0.0.1\nUdfAccess = None\n");
+    WriteFile(root / "firebird.conf",
+              "RemoteServicePort = " + std::to_string(port_) +
+                  "\nRemoteBindAddress = 127.0.0.1\nUdfAccess = None\nSecurityDatabase = " +
+                  (root / "security3.fdb").string() + "\n");
     WriteFile(root / "databases.conf", "security.db = " + (root / "security3.fdb").string() +
                                            "\n{\n\tRemoteAccess = false\n}\n");
     Start();
