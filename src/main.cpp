@@ -15,6 +15,7 @@
 #include "rest/TMyWebModule.h"
 #include "store/ConnectionDefinition.h"
 #include "store/ConnectionDefinitions.h"
+#include "store/ConnectionPool.h"
 
 #include <QSocketNotifier>
 #include <QStringList>
@@ -104,5 +105,12 @@ int main(int argc, char** argv) {
     }
     // The server is down: the pooled database connections close before the program ends.
     store::ConnectionDefinitions::Clear();
+    if (store::AbandonedConnections() > 0) {
+        // Connections lost to a database server that went away are left open; the Firebird
+        // client's clean-up at exit trips over them, so the process ends without it.
+        core::RequestLog::Flush();
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
     return result;
 }

@@ -31,6 +31,24 @@ std::string DateText(const std::tm& t) {
     return std::string(buffer, length);
 }
 
+// SOCI's Firebird statement frees its server handle in its destructor and ends the process when
+// that fails, which it does once the server connection is lost. Freed here first, quietly, the
+// handle is gone before the destructor runs; on a lost connection it is simply left behind.
+__attribute__((no_sanitize("vptr"))) void FreeQuietly(soci::statement& statement) {
+    auto* backend = static_cast<soci::firebird_statement_backend*>(statement.get_backend());
+    if (backend != nullptr && backend->stmtp_ != 0) {
+        ISC_STATUS_ARRAY status{};
+        isc_dsql_free_statement(status, &backend->stmtp_, DSQL_drop);
+        backend->stmtp_ = 0;
+    }
+}
+
+// Frees its statement quietly when it goes out of scope, also on an error.
+struct QuietStatement {
+    soci::statement& statement;
+    ~QuietStatement() { FreeQuietly(statement); }
+};
+
 }  // namespace
 
 Connection::Connection(std::string connectionDefName)
@@ -126,6 +144,7 @@ long long Connection::ExecSQL(const std::string& sql) {
     const CallDeadline deadline(*session_, CallTimeout());
     try {
         soci::statement statement = (session_->prepare << ToServer(sql));
+        const QuietStatement quiet{statement};
         statement.execute(true);
         const long long changed = statement.get_affected_rows();
         session_->commit();
@@ -140,8 +159,15 @@ std::vector<Row> Connection::Query(const std::string& sql) {
     const CallDeadline deadline(*session_, CallTimeout());
     try {
         std::vector<Row> rows;
-        soci::rowset<soci::row> result = (session_->prepare << ToServer(sql));
-        for (const soci::row& r : result) {
+        soci::row r;
+        soci::statement statement(*session_);
+        const QuietStatement quiet{statement};
+        statement.exchange(soci::into(r));
+        statement.alloc();
+        statement.prepare(ToServer(sql));
+        statement.define_and_bind();
+        statement.execute(false);
+        while (statement.fetch()) {
             Row row;
             row.reserve(r.size());
             for (std::size_t i = 0; i < r.size(); ++i) {

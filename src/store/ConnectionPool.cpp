@@ -9,6 +9,7 @@
 #include <soci/soci.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -120,7 +121,10 @@ std::unique_ptr<soci::session> OpenSession(const ConnectionDefinition& definitio
 // its destructor and ends the process when that fails, which it does once the server connection
 // is gone; so these are never destroyed, only kept here: a little memory per lost connection
 // beats losing the whole server.
+std::atomic<std::size_t> gAbandoned{0};
+
 void Abandon(std::unique_ptr<soci::session> session) {
+    ++gAbandoned;
     static std::mutex mutex;
     static std::vector<std::unique_ptr<soci::session>>* abandoned =
         new std::vector<std::unique_ptr<soci::session>>;
@@ -146,6 +150,10 @@ void Close(std::unique_ptr<soci::session> session, ConnectionPool::Health health
 }
 
 }  // namespace
+
+std::size_t AbandonedConnections() {
+    return gAbandoned.load();
+}
 
 ConnectionPool::ConnectionPool(ConnectionDefinition definition)
     : definition_(std::move(definition)) {}

@@ -77,4 +77,9 @@ class ConnectionPool : public std::enable_shared_from_this<ConnectionPool> {
     bool shutDown_ = false;
 };
 
+// Server connections lost while open, kept unclosed (see ConnectionPool.cpp). The Firebird
+// client's own clean-up at the end of the process may fail on them: a program that has any
+// ends without it.
+std::size_t AbandonedConnections();
+
 }  // namespace store
