@@ -3,10 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <thread>
+#include <filesystem>
 
-#include "platform/NumberFormat.h"
-#include "platform/Process.h"
+#include "platform/Paths.h"
 #include "tef/EPdvTEF.h"
 #include "tef/LogTEF.h"
 #include "tef/TPdvTEFDDial.h"
@@ -20,6 +19,10 @@ void ApagaEVerifica(const std::string& Arquivo) {
     if (::lstat(Arquivo.c_str(), &st) == 0) {
         throw EPdvTEFArquivo("Erro ao apagar o arquivo:\r\n" + Arquivo);
     }
+}
+
+TPdvTEFDResp& RespostaPendente(const TPdvTEFRespostas& lista, int indice) {
+    return dynamic_cast<TPdvTEFDResp&>(lista[indice]);
 }
 
 TPdvTEFD::TPdvTEFD() {
@@ -42,6 +45,42 @@ void TPdvTEFD::SetGPAtual(TPdvTEFDTipo valor) {
         }
     }
     throw EPdvTEFDErro("Gerenciador Padrão não disponível: " + NomeTipo(valor));
+}
+
+namespace {
+
+void ExigeSemPendentes(const TPdvTEFDRespostasPendentes& pendentes, const char* propriedade) {
+    if (!pendentes.Empty()) {
+        throw EPdvTEFDErro(std::string("Existem Respostas Pendentes. Não é possível alterar \"") +
+                           propriedade + "\"");
+    }
+}
+
+}  // namespace
+
+void TPdvTEFD::SetAutoEfetuarPagamento(bool valor) {
+    if (valor != FAutoEfetuarPagamento) {
+        ExigeSemPendentes(FRespostasPendentes, "AutoEfetuarPagamento");
+        FAutoEfetuarPagamento = valor;
+    }
+}
+
+void TPdvTEFD::SetAutoFinalizarCupom(bool valor) {
+    if (valor != FAutoFinalizarCupom) {
+        ExigeSemPendentes(FRespostasPendentes, "AutoFinalizarCupom");
+        FAutoFinalizarCupom = valor;
+    }
+}
+
+void TPdvTEFD::SetMultiplosCartoes(bool valor) {
+    if (valor != FMultiplosCartoes) {
+        ExigeSemPendentes(FRespostasPendentes, "MultiplosCartoes");
+        FMultiplosCartoes = valor;
+    }
+}
+
+void TPdvTEFD::SetNumeroMaximoCartoes(int valor) {
+    FNumeroMaximoCartoes = valor < 0 ? 0 : valor;
 }
 
 void TPdvTEFD::SetEsperaSleep(int valor) {
@@ -81,15 +120,22 @@ void TPdvTEFD::SetArqLOG(const std::string& valor) {
     FArqLOG = valor;
 }
 
-void TPdvTEFD::SetMultiplosCartoes(bool valor) {
-    if (valor == FMultiplosCartoes) {
-        return;
+const std::string& TPdvTEFD::PathBackup() {
+    if (FPathBackup.empty()) {
+        FPathBackup = platform::ExecutableFolder() + "TEF";
     }
-    if (!FRespostasPendentes.Empty()) {
-        throw EPdvTEFDErro(
-            "Existem Respostas Pendentes. Não é possível alterar \"MultiplosCartoes\"");
+    return FPathBackup;
+}
+
+void TPdvTEFD::SetPathBackup(const std::string& valor) {
+    if (FGatewayAtual != nullptr && FGatewayAtual->Inicializado()) {
+        throw EPdvTEFDErro("PathBackup não pode ser modificado com o PdvTEFD Inicializado");
     }
-    FMultiplosCartoes = valor;
+    std::string pasta = tef::Trim(valor);
+    if (pasta.size() > 1 && pasta.back() == platform::kPathSeparator) {
+        pasta.pop_back();
+    }
+    FPathBackup = pasta;
 }
 
 namespace {
@@ -103,12 +149,22 @@ TPdvTEFDClass& Exige(TPdvTEFDClass* gateway, TPdvTEFDTipo tipo) {
 
 }  // namespace
 
+TPdvTEFDClass& TPdvTEFD::Gateway() const {
+    return Exige(FGatewayAtual, FGPAtual);
+}
+
+void TPdvTEFD::SelecionaSeDado(TPdvTEFDTipo GP) {
+    if (GP != gpNenhum) {
+        SetGPAtual(GP);
+    }
+}
+
 TPdvTEFDReq& TPdvTEFD::Req() const {
-    return Exige(FGatewayAtual, FGPAtual).Req();
+    return Gateway().Req();
 }
 
 TPdvTEFDResp& TPdvTEFD::Resp() const {
-    return Exige(FGatewayAtual, FGPAtual).Resp();
+    return Gateway().Resp();
 }
 
 bool TPdvTEFD::AguardandoResposta() const {
@@ -170,83 +226,155 @@ void TPdvTEFD::GravaLog(const std::string& ALogLine) {
     }
 }
 
-int TPdvTEFD::DoExibeMsg(TPdvTEFDOperacaoMensagem Operacao, const std::string& Mensagem,
-                         bool ManterTempoMinimo) {
-    GravaLog(NomeGP() + " DoExibeMsg: Oper: " + NomeTipo(Operacao) + " Mensagem: " + Mensagem);
-    auto& inicio = Operacao == opmExibirMsgCliente ? TempoInicialMensagemCliente
-                                                   : TempoInicialMensagemOperador;
-    if (inicio != std::chrono::steady_clock::time_point{}) {
-        AguardarTempoMinimoDeExibicao(inicio);
-    }
-    if (Operacao == opmOK || Operacao == opmYesNo || Operacao == opmDestaqueVia) {
-        RestaurarFocoAplicacao();
-    }
-    const bool desbloqueia = FTecladoBloqueado && (Operacao == opmOK || Operacao == opmYesNo);
-    if (desbloqueia) {
-        BloquearMouseTeclado(false);
-    }
-    int resposta = 0;
+void TPdvTEFD::GravaLogSemFalha(const std::string& ALogLine) noexcept {
     try {
-        if (OnExibeMsg) {
-            OnExibeMsg(Operacao, Mensagem, resposta);
-        }
+        GravaLog(ALogLine);
     } catch (...) {
-        if (desbloqueia) {
-            BloquearMouseTeclado(true);
-        }
-        throw;
     }
-    if (desbloqueia) {
-        BloquearMouseTeclado(true);
-    }
-    inicio = ManterTempoMinimo ? std::chrono::steady_clock::now()
-                               : std::chrono::steady_clock::time_point{};
-    return resposta;
 }
 
-void TPdvTEFD::AguardarTempoMinimoDeExibicao(std::chrono::steady_clock::time_point TempoInicial) {
-    const auto decorridos = [&] {
-        return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
-                                    std::chrono::steady_clock::now() - TempoInicial)
-                                    .count());
+// ---- Life cycle
+
+void TPdvTEFD::Inicializar(TPdvTEFDTipo GP) {
+    const auto exige = [](bool programado, const char* evento) {
+        if (!programado) {
+            throw EPdvTEFDErro(std::string("Evento \"") + evento + "\" não programado");
+        }
     };
-    for (int segundos = decorridos(); EsperaMinimaMensagemFinal > segundos;
-         segundos = decorridos()) {
-        GravaLog(NomeGP() + " AguardarTempoMinimoDeExibicao: " +
-                 platform::FormatFloat("###.##", segundos) + " segundos");
-        if (OnAguardaResp) {
-            bool interromper = false;
-            OnAguardaResp("TempoMinimoMensagemFinal", segundos, interromper);
+    exige(static_cast<bool>(OnExibeMsg), "OnExibeMsg");
+    exige(static_cast<bool>(OnComandaECF), "OnComandaECF");
+    if (GP == gpCliSiTef) {
+        exige(static_cast<bool>(OnAguardaResp), "OnAguardaResp");
+    }
+    exige(static_cast<bool>(OnComandaECFAbreVinculado), "OnComandaECFAbreVinculado");
+    exige(static_cast<bool>(OnComandaECFImprimeVia), "OnComandaECFImprimeVia");
+    exige(static_cast<bool>(OnInfoECF), "OnInfoECF");
+
+    const std::string pasta = PathBackup();
+    std::error_code erro;
+    if (!std::filesystem::is_directory(pasta, erro)) {
+        std::filesystem::create_directories(pasta, erro);
+    }
+    if (!std::filesystem::is_directory(pasta, erro)) {
+        throw EPdvTEFDErro("Diretório de Backup não existente:\r\n" + pasta);
+    }
+
+    if (GP != gpNenhum) {
+        SetGPAtual(GP);
+        TPdvTEFDClass& gateway = Gateway();
+        try {
+            gateway.Inicializar();
+            gateway.Habilitado = true;
+        } catch (...) {
+            gateway.DesInicializar();
+            throw;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(FEsperaSleep));
+        return;
+    }
+    std::string erros;
+    for (const auto& gateway : FTEFList) {
+        if (!gateway->Habilitado) {
+            continue;
+        }
+        try {
+            gateway->Inicializar();
+        } catch (const std::exception& e) {
+            gateway->DesInicializar();
+            erros += std::string(e.what()) + "\r\n";
+        }
+    }
+    if (!erros.empty()) {
+        throw EPdvTEFDErro(erros);
     }
 }
 
-void TPdvTEFD::BloquearMouseTeclado(bool Bloqueia) {
-    FTecladoBloqueado = Bloqueia;
-    GravaLog(std::string("BloquearMouseTeclado: ") + (Bloqueia ? "SIM" : "NAO"));
-    bool tratado = false;
-    if (OnBloqueiaMouseTeclado) {
-        OnBloqueiaMouseTeclado(Bloqueia, tratado);
+void TPdvTEFD::DesInicializar(TPdvTEFDTipo GP) {
+    if (GP != gpNenhum) {
+        SetGPAtual(GP);
+        Gateway().DesInicializar();
+        return;
     }
-    if (!Bloqueia) {
-        LimparTeclado();
-    }
-    if (!tratado) {
-        platform::BlockInput(Bloqueia);
+    for (const auto& gateway : FTEFList) {
+        if (gateway->Habilitado) {
+            gateway->DesInicializar();
+        }
     }
 }
 
-void TPdvTEFD::LimparTeclado() {
-    bool tratado = false;
-    if (OnLimpaTeclado) {
-        OnLimpaTeclado(tratado);
+bool TPdvTEFD::Inicializado(TPdvTEFDTipo GP) {
+    SelecionaSeDado(GP);
+    return FGatewayAtual != nullptr && FGatewayAtual->Inicializado();
+}
+
+void TPdvTEFD::AtivarGP(TPdvTEFDTipo GP) {
+    if (GP != gpNenhum) {
+        SetGPAtual(GP);
+        Gateway().AtivarGP();
+        return;
+    }
+    for (const auto& gateway : FTEFList) {
+        if (gateway->Habilitado) {
+            gateway->AtivarGP();
+        }
     }
 }
 
-void TPdvTEFD::RestaurarFocoAplicacao() {
-    bool tratado = false;
-    if (OnRestauraFocoAplicacao) {
-        OnRestauraFocoAplicacao(tratado);
-    }
+// ---- Transactions
+
+void TPdvTEFD::ATV(TPdvTEFDTipo GP) {
+    SelecionaSeDado(GP);
+    Gateway().ATV();
+}
+
+bool TPdvTEFD::ADM(TPdvTEFDTipo GP) {
+    SelecionaSeDado(GP);
+    return Gateway().ADM();
+}
+
+bool TPdvTEFD::CRT(double Valor, const std::string& IndiceFPG_ECF,
+                   const std::string& DocumentoVinculado, int Moeda) {
+    return Gateway().CRT(Valor, IndiceFPG_ECF, DocumentoVinculado, Moeda);
+}
+
+bool TPdvTEFD::CHQ(double Valor, const std::string& IndiceFPG_ECF,
+                   const std::string& DocumentoVinculado, const std::string& CMC7, char TipoPessoa,
+                   const std::string& DocumentoPessoa, tef::TDateTime DataCheque,
+                   const std::string& Banco, const std::string& Agencia,
+                   const std::string& AgenciaDC, const std::string& Conta,
+                   const std::string& ContaDC, const std::string& Cheque,
+                   const std::string& ChequeDC, const std::string& Compensacao) {
+    return Gateway().CHQ(Valor, IndiceFPG_ECF, DocumentoVinculado, CMC7, TipoPessoa,
+                         DocumentoPessoa, DataCheque, Banco, Agencia, AgenciaDC, Conta, ContaDC,
+                         Cheque, ChequeDC, Compensacao);
+}
+
+// The component takes the finalisation before the linked document, the gateway the other way
+// round: the arguments are passed on by what they mean.
+void TPdvTEFD::CNF(const std::string& Rede, const std::string& NSU, const std::string& Finalizacao,
+                   const std::string& DocumentoVinculado) {
+    Gateway().CNF(Rede, NSU, DocumentoVinculado, Finalizacao);
+}
+
+void TPdvTEFD::NCN(const std::string& Rede, const std::string& NSU, const std::string& Finalizacao,
+                   double Valor, const std::string& DocumentoVinculado) {
+    Gateway().NCN(Rede, NSU, DocumentoVinculado, Valor, Finalizacao);
+}
+
+bool TPdvTEFD::CNC(const std::string& Rede, const std::string& NSU,
+                   tef::TDateTime DataHoraTransacao, double Valor,
+                   const std::string& CodigoAutorizacaoTransacao) {
+    return Gateway().CNC(Rede, NSU, DataHoraTransacao, Valor, CodigoAutorizacaoTransacao);
+}
+
+bool TPdvTEFD::PRE(double Valor, const std::string& DocumentoVinculado, int Moeda) {
+    return Gateway().PRE(Valor, DocumentoVinculado, Moeda);
+}
+
+bool TPdvTEFD::CDP(const std::string& EntidadeCliente, std::string& Resposta) {
+    Resposta.clear();
+    return Gateway().CDP(EntidadeCliente, Resposta);
+}
+
+void TPdvTEFD::ExibirMensagemPinPad(const std::string& MsgPinPad) {
+    Gateway().ExibirMensagemPinPad(MsgPinPad);
 }

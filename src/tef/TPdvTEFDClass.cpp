@@ -389,8 +389,7 @@ void TPdvTEFDClass::Inicializar() {
     ApagaEVerifica(FArqSTS);
     FInicializado = true;
     GravaLog(Name + " Inicializado");
-    if (tef::ArquivoExiste(FArqResp)) {
-        FResp->LeArquivo(FArqResp);
+    if (tef::ArquivoExiste(FArqResp) && LeArquivoOuIsola(FArqResp) == Leitura::Lido) {
         std::string status = tef::Trim(FResp->StatusTransacao);
         std::transform(status.begin(), status.end(), status.begin(),
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -402,8 +401,6 @@ void TPdvTEFDClass::Inicializar() {
     VerificarTransacoesPendentesClass(FOwner.ConfirmarAntesDosComprovantes);
     VerificaAtivo();
 }
-
-void TPdvTEFDClass::VerificarTransacoesPendentesClass(bool /*aVerificarCupom*/) {}
 
 void TPdvTEFDClass::DesInicializar() {
     FInicializado = false;

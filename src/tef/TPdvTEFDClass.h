@@ -6,10 +6,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "tef/TDateTime.h"
 #include "tef/TPdvTEFDReq.h"
 #include "tef/TPdvTEFDResp.h"
 #include "tef/TPdvTEFDTipos.h"
+#include "tef/Tentativas.h"
 
 class TPdvTEFD;
 
@@ -98,9 +101,70 @@ class TPdvTEFDClass {
     // The activity check: a request "ATV" that is only acknowledged.
     virtual void ATV();
 
-    // Recovery hooks of the gateway flow: nothing is pending in this base.
+    // The name of the gateway's class, as messages name it ("TPdvTEFDDial").
+    virtual std::string ClassName() const { return "TPdvTEFDClass"; }
+
+    // ---- Operations. Every one but ATV, CNF and NCN reads and processes a response.
+
+    virtual bool ADM();
+    // A sale: the payment checks, the request, then ProcessarRespostaPagamento.
+    virtual bool CRT(double Valor, const std::string& IndiceFPG_ECF,
+                     const std::string& DocumentoVinculado, int Moeda);
+    virtual bool CHQ(double Valor, const std::string& IndiceFPG_ECF,
+                     const std::string& DocumentoVinculado, const std::string& CMC7,
+                     char TipoPessoa, const std::string& DocumentoPessoa, tef::TDateTime DataCheque,
+                     const std::string& Banco, const std::string& Agencia,
+                     const std::string& AgenciaDC, const std::string& Conta,
+                     const std::string& ContaDC, const std::string& Cheque,
+                     const std::string& ChequeDC, const std::string& Compensacao);
+    virtual bool CDP(const std::string& EntidadeCliente, std::string& Resposta);
+    virtual bool PRE(double Valor, const std::string& DocumentoVinculado, int Moeda);
+    // The undo of the transaction in Resp, and of one given by its fields; acknowledged only,
+    // then the operator is told ("Última Transação TEF foi cancelada").
+    virtual void NCN();
+    virtual void NCN(const std::string& Rede, const std::string& NSU,
+                     const std::string& DocumentoVinculado, double Valor,
+                     const std::string& Finalizacao);
+    // The confirmation of the transaction in Resp, and of one given by its fields.
+    virtual void CNF();
+    virtual void CNF(const std::string& Rede, const std::string& NSU,
+                     const std::string& DocumentoVinculado, const std::string& Finalizacao);
+    // The cancellation of the confirmed transaction in Resp (its fields copied before the
+    // request clears Resp), and of one given by its fields; true when approved.
+    virtual bool CNC();
+    virtual bool CNC(const std::string& Rede, const std::string& NSU,
+                     tef::TDateTime DataHoraTransacao, double Valor,
+                     const std::string& CodigoAutorizacaoTransacao);
+    virtual void ExibirMensagemPinPad(const std::string& MsgPinPad);
+
+    // ---- Judging and processing responses
+
+    // Writes Resp's lines to the first free "Pdv_" + Name + "_NNN.tef" in the owner's PathBackup
+    // (flushed, never replacing a file) and sets Resp's ArqBackup; returns the name.
+    virtual std::string CopiarResposta();
+    // A response that is not a payment: its receipt printed as a report, or its operator text.
+    virtual void ProcessarResposta();
+    // Reads the payment's response and judges it: an approval gets its backup copy and joins the
+    // pending list (its response file stays); a decline is processed and its file deleted.
+    virtual bool ProcessarRespostaPagamento(const std::string& IndiceFPG_ECF, double Valor);
+    // Prints Resp's receipt as a non-fiscal report, then confirms (or undoes) it.
+    virtual void ImprimirRelatorio();
+    // The checks before a payment (EPdvTEFDErro, before any file is written).
+    virtual void VerificarTransacaoPagamento(double Valor);
+
+    // ---- Recovery of transactions an earlier run left pending
+
+    // At initialisation: with aVerificarCupom and the host's sale free, confirms the backed-up
+    // payments; otherwise undoes them. An approved response with no backup copy is undone.
     virtual void VerificarTransacoesPendentesClass(bool aVerificarCupom);
-    virtual void ConfirmarTransacoesAnteriores() {}
+    // Confirms every backup copy, raises OnDepoisConfirmarTransacoes with them and asks the
+    // operator to reprint.
+    virtual void ConfirmarESolicitarImpressaoTransacoesPendentes();
+    // Undoes every backup copy and a leftover response file: CNC when confirmed, NCN otherwise;
+    // each transaction once.
+    virtual void CancelarTransacoesPendentesClass();
+    // Before another payment of a multi-card sale: confirms the earlier ones.
+    virtual void ConfirmarTransacoesAnteriores();
 
     // A new, empty response of the class that `tipo` produces.
     virtual std::unique_ptr<TPdvTEFDResp> CriarResposta(TPdvTEFDTipo tipo) const;
@@ -110,6 +174,8 @@ class TPdvTEFDClass {
     // "-- dd/mm hh:nn:ss:zzz - " + the line, appended to ArqLOG unless the owner's OnGravarLog
     // took it over. With Traduz, control characters are written as tags ("[CR]", "[LF]").
     void GravaLog(const std::string& AString, bool Traduz = false);
+    // The same where nothing may stop what follows: a failing log handler is ignored.
+    void GravaLogSemFalha(const std::string& AString) noexcept;
 
     // Whether `bytes` (an exchange file read while the gateway program may still be writing it)
     // are the beginning of this request's answer: no trailer yet, and neither the header nor the
@@ -117,6 +183,24 @@ class TPdvTEFDClass {
     bool RespostaIncompleta(std::string_view bytes) const;
 
   protected:
+    // tef::TentaLimitado with this gateway's log.
+    tef::Tentativa Tenta(const std::string& oque, const std::function<void()>& passo);
+
+    // How reading a response file or backup copy into Resp went.
+    enum class Leitura { Lido, Ausente, Isolado };
+    // Reads `arquivo` into Resp. A file that cannot be read back (a field the codec refuses, a
+    // file too large) is renamed aside with a log line, never deleted.
+    Leitura LeArquivoOuIsola(const std::string& arquivo);
+
+    // The backup copies of this gateway ("Pdv_" + Name + "_NNN.tef"), by name; and the records
+    // of approvals to undo that had no backup copy ("Pdv_" + Name + "_NNN.desfazer").
+    std::vector<std::string> ListaCopiasSeguranca();
+    std::vector<std::string> ListaRegistrosDesfazer();
+
+    // CopiarResposta for a response that must be confirmed or undone; when the copy cannot be
+    // written the transaction is undone with NCN and EPdvTEFDErro raised.
+    void CopiarRespostaOuDesfazer();
+
     // Time allowed for the gateway program to come up after it was started.
     static constexpr std::chrono::milliseconds kEsperaAtivacao{2000};
 
@@ -144,6 +228,18 @@ class TPdvTEFDClass {
     // Reads `arquivo` into Resp; returns the bytes read.
     std::string LeResposta(const std::string& arquivo);
 
+    // An approved response file that no backup copy describes (the program stopped before the
+    // copy was written) is kept as a record to undo in the backup folder: every request begins by
+    // deleting the response file, the activity check too.
+    void GuardaRespostaSemCopia();
+    // Undoes the transactions of `arquivos` in order (CNC when confirmed, NCN otherwise), each
+    // once, and raises OnDepoisCancelarTransacoes with those undone.
+    void DesfazerArquivos(const std::vector<std::string>& arquivos);
+    // Resp, copied before an exchange clears it.
+    std::unique_ptr<TPdvTEFDResp> CopiaDaResposta() const;
+
     std::string FArqTemp, FArqReq, FArqSTS, FArqResp, FGPExeName, FArqLOG;
     int FNumVias = 2;
+    // CancelarTransacoesPendentesClass is running (the host may ask for it again from inside).
+    bool FCancelando = false;
 };

@@ -10,6 +10,8 @@ class TPdvTEFDDial : public TPdvTEFDClassTXT {
 
     explicit TPdvTEFDDial(TPdvTEFD* AOwner);
 
+    std::string ClassName() const override { return "TPdvTEFDDial"; }
+
     // Points the four exchange files at `pasta` (req/intpos.tmp, req/intpos.001,
     // resp/intpos.sts, resp/intpos.001).
     void DefinirPasta(const std::string& pasta);

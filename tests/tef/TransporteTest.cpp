@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 
 #include "support/CaseName.h"
 #include "support/TempDir.h"
@@ -361,19 +360,20 @@ TEST_P(InicializarComResposta, DropsOnlyAFinishedResponse) {
     WriteFile(Dial().ArqSTS(), "000-000 = ATV\r\n001-000 = 1\r\n999-999 = 0\r\n");
     WriteFile(Dial().ArqResp(), "000-000 = CRT\r\n001-000 = 9\r\n009-000 = " + GetParam().status +
                                     "\r\n999-999 = 0\r\n");
-    // Whether the response file is still there for the recovery, which comes before the activity
-    // check (whose request begins by deleting it).
-    std::optional<bool> ficou;
-    tef.OnGravarLog = [&](TPdvTEFDTipo, const std::string& linha, bool&) {
-        if (!ficou && linha == "TEF_DIAL IniciarRequisicao: ATV") {
-            ficou = fs::exists(Dial().ArqResp());
-        }
-    };
     Dial().Inicializar();
     EXPECT_TRUE(Dial().Inicializado());
-    EXPECT_EQ(ficou, !GetParam().apagada);
     EXPECT_FALSE(fs::exists(Dial().ArqSTS()));
-    EXPECT_EQ(sim->Diario().size(), 1u);
+    EXPECT_FALSE(fs::exists(Dial().ArqResp()));
+    // A response kept for the recovery is undone by it (no sale is confirmed here) before the
+    // activity check; a finished one was simply dropped.
+    std::vector<std::string> headers;
+    for (const auto& r : sim->Diario()) {
+        headers.push_back(r.Header);
+    }
+    const std::vector<std::string> esperados = GetParam().apagada
+                                                   ? std::vector<std::string>{"ATV"}
+                                                   : std::vector<std::string>{"ATV", "NCN", "ATV"};
+    EXPECT_EQ(headers, esperados);
 }
 
 INSTANTIATE_TEST_SUITE_P(Status, InicializarComResposta,

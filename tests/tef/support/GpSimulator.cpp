@@ -126,6 +126,10 @@ void Configurar(TPdvTEFD& tef, const std::string& pasta) {
     tef.SetEsperaSleep(10);
     tef.SetEsperaSTS(2);
     tef.TEFDial().DefinirPasta(pasta);
+    // Backup copies beside the gateway folder, never beside the test program.
+    const std::string backup = pasta + "-backup";
+    std::filesystem::create_directories(backup);
+    tef.SetPathBackup(backup);
     tef.TEFDial().SetGPExeName("");
     tef.TEFDial().AutoAtivarGP = false;
 }

@@ -58,7 +58,8 @@ class GpSimulator {
 };
 
 // Points the component's TEF Dial gateway at the gateway folder `pasta` and selects it, with the
-// short waits tests use (EsperaSleep 10 ms, EsperaSTS 2 s) and no program to start.
+// short waits tests use (EsperaSleep 10 ms, EsperaSTS 2 s) and no program to start; the backup
+// copies go to `pasta` + "-backup" (created).
 void Configurar(TPdvTEFD& tef, const std::string& pasta);
 
 // Whether process `pid` still runs (a zombie no longer counts).

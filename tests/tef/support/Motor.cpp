@@ -1,0 +1,26 @@
+#include "tef/support/Motor.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace tefsupport {
+
+std::vector<std::string> MotorTest::ArquivosBackup() {
+    std::vector<std::string> nomes;
+    std::error_code erro;
+    for (const auto& entrada : std::filesystem::directory_iterator(Backup(), erro)) {
+        nomes.push_back(entrada.path().filename().string());
+    }
+    std::sort(nomes.begin(), nomes.end());
+    return nomes;
+}
+
+void MotorTest::GravaBackup(const std::string& nome, const std::vector<std::string>& linhas) {
+    std::string texto;
+    for (const std::string& linha : linhas) {
+        texto += linha + "\r\n";
+    }
+    support::WriteFile(NaPastaBackup(nome), texto);
+}
+
+}  // namespace tefsupport

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+#include "tef/TPdvTEFD.h"
+#include "tef/support/Gateway.h"
+#include "tef/support/HostRoteirizado.h"
+
+namespace tefsupport {
+
+// The component with its scripted host and the gateway simulator, configured as the data module
+// configures it (confirmation before the receipts, no automatic closing), with standing messages
+// removed at once.
+class MotorTest : public GatewayTest {
+  protected:
+    MotorTest() {
+        tef.EsperaMinimaMensagemFinal = 0;
+        tef.ConfirmarAntesDosComprovantes = true;
+        tef.SetAutoFinalizarCupom(false);
+    }
+
+    // The simulator started and the component initialised with the sale free; what the host saw
+    // so far is forgotten.
+    void Pronto(const std::vector<std::string>& opcoes = {}) {
+        Inicia(opcoes);
+        tef.Inicializar(gpTefDial);
+        host.Eventos.clear();
+    }
+
+    // A card sale of `valor` as the data module runs one: the sale in payment with the amount as
+    // its subtotal, free again afterwards.
+    bool Vende(double valor, const std::string& documento = "123456") {
+        host.Estado = "P";
+        host.SubTotal = Texto(valor);
+        const bool aprovada = tef.CRT(valor, "01", documento, 0);
+        host.Estado = "L";
+        return aprovada;
+    }
+
+    static std::string Texto(double valor) {
+        char texto[32];
+        std::snprintf(texto, sizeof texto, "%.2f", valor);
+        return texto;
+    }
+
+    // The headers of the requests the simulator received, in order ("ATV", "CRT", ...).
+    std::vector<std::string> Headers() const {
+        std::vector<std::string> headers;
+        for (const auto& r : sim->Diario()) {
+            headers.push_back(r.Header);
+        }
+        return headers;
+    }
+    // The requests with this header, in order.
+    std::vector<Requisicao> Pedidos(const std::string& header) const {
+        std::vector<Requisicao> achados;
+        for (const auto& r : sim->Diario()) {
+            if (r.Header == header) {
+                achados.push_back(r);
+            }
+        }
+        return achados;
+    }
+
+    std::string Backup() { return tef.PathBackup(); }
+    std::string NaPastaBackup(const std::string& nome) { return Backup() + "/" + nome; }
+    // The names in the backup folder, sorted.
+    std::vector<std::string> ArquivosBackup();
+    // A backup copy `nome` holding `linhas` (CR LF added).
+    void GravaBackup(const std::string& nome, const std::vector<std::string>& linhas);
+
+    HostRoteirizado host{tef};
+};
+
+}  // namespace tefsupport
