@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "store/Connection.h"
 #include "store/ConnectionDefinition.h"
 #include "store/ConnectionDefinitions.h"
+#include "store/ConnectionPool.h"
 #include "support/TempDir.h"
 #include "support/firebird/TestDatabase.h"
 
@@ -57,6 +59,25 @@ TEST_F(CreatePoolConnectionTest, KorvelIniOverridesWhatItNames) {
     const std::string seen = Seen();
     EXPECT_TRUE(seen.starts_with("TCPv")) << "an empty Server keeps localhost: " << seen;
     EXPECT_TRUE(seen.ends_with(" SYSDBA 53 " + database.Path())) << seen;
+}
+
+// The time a database call may take, in milliseconds; what is not a positive number keeps 30 s.
+TEST_F(CreatePoolConnectionTest, CmdExecTimeoutSetsTheTimeACallMayTake) {
+    const struct {
+        const char* value;
+        std::chrono::milliseconds limit;
+    } cases[] = {{"2500", std::chrono::milliseconds(2500)},
+                 {"", std::chrono::seconds(30)},
+                 {"abc", std::chrono::seconds(30)},
+                 {"-5", std::chrono::seconds(30)}};
+    for (const auto& c : cases) {
+        support::WriteFile(korvelIni_,
+                           std::string("[FIREBIRD]\r\nCmdExecTimeout=") + c.value + "\r\n");
+        CreatePoolConnection();
+        const auto pool = store::ConnectionDefinitions::Pool(store::kConnectionDefName);
+        ASSERT_TRUE(pool);
+        EXPECT_EQ(pool->Definition().Pool.callTimeout, c.limit) << c.value;
+    }
 }
 
 }  // namespace
