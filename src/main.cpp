@@ -16,6 +16,8 @@
 #include "store/ConnectionDefinition.h"
 #include "store/ConnectionDefinitions.h"
 #include "store/ConnectionPool.h"
+#include "tef/TTefService.h"
+#include "tef/TdmTEF.h"
 
 #include <QSocketNotifier>
 #include <QStringList>
@@ -76,6 +78,8 @@ int main(int argc, char** argv) {
 
     auto principal = std::make_unique<TfrmPrincipal>(desktop, webModuleClass, arguments);
     frmPrincipal = principal.get();
+    // The first TEF data module; the first payment replaces it.
+    dmTEF = std::make_unique<TdmTEF>();
     auto impressoras = std::make_unique<TfrmImpressoras>();
     frmImpressoras = impressoras.get();
 
@@ -88,6 +92,9 @@ int main(int argc, char** argv) {
         app::SalvarTelasAoIniciar(desktop, *frmPrincipal, telas);
     }
     const int result = app::Application::exec();
+    // Whatever ended the loop ("Sair", a signal): a payment waiting for the gateway program or
+    // the customer gives up its waits, so it is answered while the server stops.
+    TTefService::Interromper();
 
     // The window stops the server in order: no new connections or requests, the requests in
     // progress finish and are answered within the stop's grace time. Only then do the sessions,
@@ -103,7 +110,9 @@ int main(int argc, char** argv) {
         std::fflush(nullptr);
         std::_Exit(result);
     }
-    // The server is down: the pooled database connections close before the program ends.
+    // The server is down: the last TEF data module and the pooled database connections go
+    // before the program ends.
+    dmTEF.reset();
     store::ConnectionDefinitions::Clear();
     if (store::AbandonedConnections() > 0) {
         // Connections lost to a database server that went away are left open; the Firebird

@@ -1,12 +1,13 @@
 #include "app/ProgramServices.h"
 
 #include "label/TPrintService.h"
+#include "tef/TTefService.h"
 
 namespace app {
 
 rest::Services ProgramServices() {
     rest::Services services;
-    // Payments keep the stand-in of rest::Services until their service exists.
+    services.Pagar = [](const TOrdemTef& ordem) { return TTefService::Pagar(ordem); };
     services.Imprimir = [](const std::string& linha1, const std::string& linha2,
                            rest::Preview preview) {
         return TPrintService::Imprimir(
