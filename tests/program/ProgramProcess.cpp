@@ -103,15 +103,17 @@ Network::Network() {
     }).detach();
 }
 
-Program::Program(const support::TempDir& dir, const Environment& extra,
-                 const std::string& firebird) {
+Program::Program(const support::TempDir& dir, const Environment& extra, const std::string& firebird,
+                 const std::string& sections) {
     const std::filesystem::path executable = dir.path() / "talvane";
+    std::filesystem::remove(executable);
     std::error_code linked;
     std::filesystem::create_hard_link(TALVANE_PROGRAM, executable, linked);
     if (linked) {
         std::filesystem::copy_file(TALVANE_PROGRAM, executable);
     }
-    support::WriteFile(dir.path() / "Korvel.ini", "[FIREBIRD]\r\nServer=127.0.0.1\r\n" + firebird);
+    support::WriteFile(dir.path() / "Korvel.ini",
+                       "[FIREBIRD]\r\nServer=127.0.0.1\r\n" + firebird + sections);
     support::WriteFile(dir.path() / "KORVEL_LOG.txt", "");
     output_ = dir.File("output.txt");
 

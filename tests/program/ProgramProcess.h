@@ -45,9 +45,11 @@ class Program {
   public:
     using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-    // `firebird` are more lines of section FIREBIRD of its Korvel.ini ("Database=...\r\n").
+    // `firebird` are more lines of section FIREBIRD of its Korvel.ini ("Database=...\r\n"),
+    // `sections` more sections after it ("[TEF]\r\nPATH=...\r\n"). A program ended before
+    // may have left its executable in `dir`: it is replaced.
     explicit Program(const support::TempDir& dir, const Environment& environment = {},
-                     const std::string& firebird = {});
+                     const std::string& firebird = {}, const std::string& sections = {});
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
