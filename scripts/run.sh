@@ -12,7 +12,25 @@ cmake --build build -j "$(nproc)"
 
 BIN="$ROOT/build/bin"
 mkdir -p "$BIN"
-[[ -f "$BIN/Korvel.ini" ]] || cp config/Korvel.ini.example "$BIN/Korvel.ini"
+
+# Card payments: the gateway folder tef_dial beside the program, where a link to gp-simulator is
+# the gateway program. The first payment finds it not answering and starts it; started by that
+# link it serves its own folder (options in gp-simulator.conf, every request in journal.txt).
+# The receipt printer writes to the file cupom.prn, emptied at each payment.
+GW="$BIN/tef_dial"
+mkdir -p "$GW/req" "$GW/resp"
+ln -sfn ../gp-simulator "$GW/gp-simulator"
+[[ -f "$GW/gp-simulator.conf" ]] ||
+  printf 'journal = journal.txt\npid-file = gp-simulator.pid\n' >"$GW/gp-simulator.conf"
+# A Korvel.ini made by an earlier version of this script (no gateway program) is made anew.
+if [[ -f "$BIN/Korvel.ini" ]] && grep -q '^PATH=/tmp/talvane-tef' "$BIN/Korvel.ini"; then
+  rm "$BIN/Korvel.ini"
+fi
+if [[ ! -f "$BIN/Korvel.ini" ]]; then
+  sed -e "s|^PATH=.*|PATH=$GW|" -e "s|^PATH_GP=.*|PATH_GP=$GW/gp-simulator|" \
+    -e "s|^PORTA=.*|PORTA=FILE:$BIN/cupom.prn|" -e 's/\r*$/\r/' \
+    config/Korvel.ini.example >"$BIN/Korvel.ini"
+fi
 [[ -f "$BIN/KORVEL_LOG.txt" ]] || : >"$BIN/KORVEL_LOG.txt"
 
 for up in scripts/firebird-up.sh scripts/cups-up.sh; do
@@ -31,4 +49,6 @@ fi
 
 echo "Talvane: http://localhost:5201/api/  (user \"user\", password \"852\")"
 echo "Application log: $BIN/KORVEL_LOG.txt; request log: $BIN/logs/"
+echo "A card payment (gateway simulator in $GW, receipt in $BIN/cupom.prn):"
+echo "  curl -u user:852 -H 'Content-Type: application/json' -d '{\"Token\":\"demo\",\"NumeroNf\":\"123456\",\"Valor\":25.90}' http://localhost:5201/api/tef"
 exec "$BIN/talvane" "$@"
