@@ -59,6 +59,7 @@ const char* const kAjuda =
     "  --decline-above AMOUNT    decline sales above AMOUNT (25.90)\n"
     "  --decline-amount AMOUNT   decline sales of exactly AMOUNT (repeatable)\n"
     "  --decline-receipt         a decline carries a receipt too\n"
+    "  --decline-cancel          refuse every cancellation (CNC)\n"
     "  --copies N                receipt copies of an approval: 0, 1 or 2 (2)\n"
     "  --delay MS                wait before writing each file (0)\n"
     "  --no-status               answer nothing: no status, no response\n"
@@ -132,6 +133,8 @@ bool AplicaOpcao(Opcoes& opcoes, const std::string& nome, const std::string& val
         return flag(opcoes.recusarSempre);
     if (nome == "decline-receipt")
         return flag(opcoes.comprovanteNaRecusa);
+    if (nome == "decline-cancel")
+        return flag(opcoes.recusarCancelamento);
     if (nome == "no-status")
         return flag(opcoes.semStatus);
     if (nome == "wrong-id-status")

@@ -14,6 +14,7 @@ struct Opcoes {
     std::optional<std::int64_t> recusarAcima;  // cents
     std::set<std::int64_t> recusarValores;     // cents
     bool comprovanteNaRecusa = false;
+    bool recusarCancelamento = false;  // refuse every cancellation (CNC)
 
     int atrasoMs = 0;               // before each file written
     bool semStatus = false;         // answer nothing at all

@@ -281,6 +281,9 @@ class Simulador {
     }
 
     bool Recusa(const std::string& header, std::int64_t centavos) const {
+        if (header == "CNC") {
+            return FOpcoes.recusarCancelamento;
+        }
         if (header != "CRT" && header != "CHQ" && header != "PRE") {
             return false;
         }

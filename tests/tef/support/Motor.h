@@ -15,6 +15,11 @@ namespace tefsupport {
 // configures it (confirmation before the receipts, no automatic closing), with standing messages
 // removed at once.
 class MotorTest : public GatewayTest {
+  public:
+    // For the tables of cases, which prepare a test from outside it.
+    std::vector<std::string>& LogDoTeste() { return log; }
+    std::string PastaDeBackup() { return tef.PathBackup(); }
+
   protected:
     MotorTest() {
         tef.EsperaMinimaMensagemFinal = 0;
