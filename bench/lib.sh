@@ -6,6 +6,7 @@
 #   bench_workdir      a throw-away folder, removed on exit after everything started is stopped
 #                      and the functions named in BENCH_BEFORE_EXIT have run
 #   bench_runtime      a runtime folder for the program: its own copy, Korvel.ini, empty log
+#   bench_client_database  a Firebird database of the benchmark's own, filled with clients
 #   bench_start        starts a command in the background and remembers it for bench_stop_all
 #   bench_stop         stops one process started here
 #   bench_start_program starts the program from a runtime folder without a display
@@ -141,6 +142,45 @@ bench_runtime() {
     done
     sed -i 's/\r*$/\r/' "$dir/Korvel.ini"  # Windows line ends, as the program writes its files
     : >"$dir/KORVEL_LOG.txt"
+}
+
+# bench_client_database name rows name-expression — a database of the benchmark's own in
+# BENCH_WORK (sets DB), with the schema and `rows` clients whose names come from the SQL
+# expression over the row number :i; dropped when the benchmark ends. Needs the server on 3050.
+bench_client_database() {
+    local name=$1 rows=$2 names=$3
+    chmod 0777 "$BENCH_WORK" # the server (user firebird) creates the database file here
+    DB="$BENCH_WORK/$name.fdb"
+    BENCH_BEFORE_EXIT+=(bench_drop_database)
+    bench_say "database with $rows clients ($DB)"
+    {
+        printf "set names UTF8;\n"
+        printf "create database 'localhost/3050:%s' user 'SYSDBA' password 'lanternfy' " "$DB"
+        printf "page_size 8192 default character set WIN1252;\n"
+        cat "$BENCH_ROOT/db/schema.sql"
+        cat <<SQL
+set term ^ ;
+execute block as
+  declare i integer = 0;
+begin
+  while (i < $rows) do
+  begin
+    i = i + 1;
+    insert into clifor (registro, nome, cgc, ie)
+    values ((select sequence_id from sp_get_sequence('CLIFOR', 1)),
+            $names, '12.345.678/0001-' || lpad(mod(:i, 100), 2, '0'), 'ISENTO');
+  end
+end^
+set term ; ^
+commit;
+SQL
+    } | timeout 300 isql-fb -q -bail >/dev/null
+}
+
+bench_drop_database() {
+    [[ -e $DB ]] || return 0
+    printf "connect 'localhost/3050:%s' user 'SYSDBA' password 'lanternfy';\ndrop database;\n" \
+        "$DB" | timeout 60 isql-fb -q >/dev/null 2>&1
 }
 
 # bench_start log command... — sets BENCH_PID.

@@ -32,39 +32,7 @@ if [[ $(id -u) -eq 0 ]]; then ./scripts/firebird-up.sh; fi
 # Not in a network namespace of its own: the program must reach Firebird on 127.0.0.1:3050.
 bench_port_free "$BENCH_PORT" "this benchmark runs the program on this machine's network, where Firebird is"
 bench_workdir clients
-chmod 0777 "$BENCH_WORK" # the server (user firebird) creates the database file here
-DB="$BENCH_WORK/clients.fdb"
-drop_database() {
-    [[ -e $DB ]] || return 0
-    printf "connect 'localhost/3050:%s' user 'SYSDBA' password 'lanternfy';\ndrop database;\n" \
-        "$DB" | timeout 60 isql-fb -q >/dev/null 2>&1
-}
-BENCH_BEFORE_EXIT+=(drop_database)
-
-bench_say "database with $ROWS clients ($DB)"
-{
-    printf "set names UTF8;\n"
-    printf "create database 'localhost/3050:%s' user 'SYSDBA' password 'lanternfy' " "$DB"
-    printf "page_size 8192 default character set WIN1252;\n"
-    cat db/schema.sql
-    cat <<SQL
-set term ^ ;
-execute block as
-  declare i integer = 0;
-begin
-  while (i < $ROWS) do
-  begin
-    i = i + 1;
-    insert into clifor (registro, nome, cgc, ie)
-    values ((select sequence_id from sp_get_sequence('CLIFOR', 1)),
-            'Cliente ' || lpad(mod(:i * 7919, $ROWS), 5, '0') || ' José d''Ávila Conceição',
-            '12.345.678/0001-' || lpad(mod(:i, 100), 2, '0'), 'ISENTO');
-  end
-end^
-set term ; ^
-commit;
-SQL
-} | timeout 300 isql-fb -q -bail >/dev/null
+bench_client_database clients "$ROWS" "'Cliente ' || lpad(mod(:i * 7919, $ROWS), 5, '0') || ' José d''Ávila Conceição'"
 
 bench_runtime "$BENCH_WORK/talvane" Server=localhost Port=3050 "Database=$DB" User_Name=SYSDBA \
     Password=lanternfy
