@@ -663,4 +663,30 @@ TEST_F(Pagamento, ClosingASaleInAnUnknownStateUndoesIt) {
     EXPECT_TRUE(ArquivosBackup().empty());
 }
 
+TEST_F(Pagamento, NothingPendingPrintsNothing) {
+    Pronto();
+    log.clear();
+    tef.ImprimirTransacoesPendentes();
+    EXPECT_TRUE(host.Eventos.empty());
+    EXPECT_TRUE(log.empty());
+}
+
+// With gpNenhum the life cycle walks every enabled gateway; the errors of those that fail are
+// joined, one a line, and each failing gateway is left de-initialised.
+TEST_F(Pagamento, LifeCycleOfEveryEnabledGateway) {
+    Pronto();
+    EXPECT_TRUE(tef.Inicializado());
+    EXPECT_TRUE(Dial().Habilitado);
+    tef.DesInicializar();
+    EXPECT_FALSE(tef.Inicializado(gpTefDial));
+    tef.Inicializar();
+    EXPECT_TRUE(tef.Inicializado());
+    tef.DesInicializar();
+    sim->Parar();
+    tef.SetEsperaSTS(1);
+    EXPECT_EQ(Mensagem<EPdvTEFDErro>([&] { tef.Inicializar(); }),
+              "O gerenciador padrão TEF_DIAL não está ativo !\r\n");
+    EXPECT_FALSE(tef.Inicializado());
+}
+
 }  // namespace
