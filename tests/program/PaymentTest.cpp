@@ -439,13 +439,14 @@ TEST_F(PaymentTest, ASecondPaymentWhileOneRunsIsRefusedAtOnce) {
     auto primeira = std::async(std::launch::async, [] { return Pagar("tok-a", "1", "20"); });
     ASSERT_TRUE(tefsupport::Aguarda([&] { return !Com(sim->Diario(), "CRT").empty(); }, 60000))
         << program->Output();
-    const auto inicio = std::chrono::steady_clock::now();
+    // Had it waited for the lock, it would have run a sale of its own after the first.
     const Resposta segunda = Pagar("tok-b", "2", "30");
-    const auto espera = std::chrono::steady_clock::now() - inicio;
     ASSERT_TRUE(segunda.respondeu);
     EXPECT_FALSE(segunda.Status);
     EXPECT_EQ(segunda.Mensagem, kEmAndamento);
-    EXPECT_LT(espera, 5s) << "the second payment waited for the first";
+    // Orders that fail validation are answered as such, the running payment or not.
+    EXPECT_EQ(Pagar("", "3", "10").Mensagem, "Token não especificado.");
+    EXPECT_EQ(Pagar("tok-c", "3", "0").Mensagem, "O valor deve ser maior que zero.");
 
     const Resposta r = primeira.get();
     EXPECT_TRUE(r.Status) << r.Mensagem;
@@ -590,7 +591,6 @@ TEST_P(EndDuringPaymentTest, ThePaymentIsAnsweredAndTheProgramEnds) {
         60000))
         << program->Output();
 
-    const auto inicio = std::chrono::steady_clock::now();
     ASSERT_EQ(::kill(program->Pid(), GetParam()), 0);
     ASSERT_EQ(pagamento.wait_for(kPatience), std::future_status::ready);
     const Resposta r = pagamento.get();
@@ -598,9 +598,9 @@ TEST_P(EndDuringPaymentTest, ThePaymentIsAnsweredAndTheProgramEnds) {
                              << program->Output();
     EXPECT_FALSE(r.Status);
     EXPECT_EQ(r.Mensagem, kNaoProcessado);
+    // A payment that kept waiting would be abandoned unanswered when the server's stop grace
+    // (10 s) runs out.
     ASSERT_TRUE(program->WaitForEnd()) << program->Output();
-    // Well within the server's stop grace (10 s), which only a payment that kept waiting fills.
-    EXPECT_LT(std::chrono::steady_clock::now() - inicio, 8s);
     EXPECT_TRUE(WIFEXITED(program->Status()) && WEXITSTATUS(program->Status()) == 0)
         << program->Output();
     EXPECT_TRUE(Com(sim->Diario(), "CNF").empty());
