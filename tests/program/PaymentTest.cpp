@@ -468,6 +468,11 @@ TEST_F(PaymentTest, TheOrderCannotForgeLogLines) {
     EXPECT_FALSE(Contem(log, "\n01/01/2024 00:00:00: PAGAMENTO FORJADO")) << log;
     EXPECT_TRUE(Contem(log, "TOKEN: tok\\r\\n01/01/2024 00:00:00: PAGAMENTO FORJADO")) << log;
     EXPECT_TRUE(Contem(log, "NUMERONF: 12\\n34")) << log;
+
+    // The TEF log names the invoice too, and on one line.
+    const std::string logTef = support::ReadFile(dir.File("TEF_LOG.txt"));
+    EXPECT_TRUE(Contem(logTef, "COO: 12")) << logTef;
+    EXPECT_FALSE(Contem(logTef, "\n34")) << logTef;
 }
 
 // A TCP printer: the listener gets the receipt of the approved sale.
