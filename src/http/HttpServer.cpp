@@ -400,7 +400,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
     void Dispatch();
     void Discard();
     void Responded(bool keepAlive, std::optional<std::string> rest);
-    void Answer(Response res, Then then);
+    void Answer(Response res, Then then, http::verb method);
     void Write(std::string bytes, Then then);
     void AfterWrite(Then then);
     void Fail(http::status status, std::string text);
@@ -725,19 +725,20 @@ bool Connection::OnHeader() {
         if (parser->chunked() || expectsContinue) {
             // The body's length is not known up front, or the client waits to send it.
             answer->keep_alive(false);
-            Answer(std::move(*answer), Then::Linger);
+            Answer(std::move(*answer), Then::Linger, header.method());
             return false;
         }
         if (!declared) {
             answer->keep_alive(false);
-            Answer(std::move(*answer), Then::Linger);
+            Answer(std::move(*answer), Then::Linger, header.method());
             return false;
         }
         // Answered at once; the body is then read and dropped, and the connection goes on.
         discardLeft = *declared;
         keepAfterDiscard = answer->keep_alive();
+        const http::verb method = header.method();
         parser.reset();
-        Answer(std::move(*answer), Then::DiscardBody);
+        Answer(std::move(*answer), Then::DiscardBody, method);
         return false;
     }
     parser->body_limit(kMaxRequestSize);  // catches chunked bodies that grow too large
@@ -770,14 +771,14 @@ void Connection::Dispatch() {
     if (server.stopping) {
         Response res = ErrorResponse(req, http::status::service_unavailable, "Server stopping");
         res.keep_alive(false);
-        Answer(std::move(res), Then::Close);
+        Answer(std::move(res), Then::Close, req.method());
         return;
     }
     if (server.inProgress >= server.options.maxRequestsInProgress) {
         Response res =
             ErrorResponse(req, http::status::service_unavailable, "Too many requests in progress");
         const bool keepAlive = res.keep_alive();
-        Answer(std::move(res), keepAlive ? Then::NextRequest : Then::Close);
+        Answer(std::move(res), keepAlive ? Then::NextRequest : Then::Close, req.method());
         return;
     }
     ++server.inProgress;
@@ -829,9 +830,15 @@ void Connection::Responded(bool keepAlive, std::optional<std::string> rest) {
     AfterWrite(then);
 }
 
-void Connection::Answer(Response res, Then then) {
-    res.prepare_payload();
-    Write(Serialize(res, false), then);
+// An answer to HEAD is its header alone, with the length its body would have.
+void Connection::Answer(Response res, Then then, http::verb method) {
+    const bool headerOnly = method == http::verb::head;
+    if (headerOnly) {
+        res.content_length(res.body().size());
+    } else {
+        res.prepare_payload();
+    }
+    Write(Serialize(res, headerOnly), then);
 }
 
 void Connection::Write(std::string bytes, Then then) {
@@ -885,10 +892,10 @@ void Connection::AfterWrite(Then then) {
 
 // An error answer; the rest of the request is never read, so the connection closes after it.
 void Connection::Fail(http::status status, std::string text) {
-    const unsigned version = parser && headerSeen ? parser->get().version() : 11;
-    Response res = PlainResponse(status, version, std::move(text));
+    const bool parsed = parser && headerSeen;
+    Response res = PlainResponse(status, parsed ? parser->get().version() : 11, std::move(text));
     res.keep_alive(false);
-    Answer(std::move(res), Then::Linger);
+    Answer(std::move(res), Then::Linger, parsed ? parser->get().method() : http::verb::unknown);
 }
 
 void Connection::Linger() {

@@ -633,10 +633,18 @@ TEST_F(HttpServerTest, RefusesRequestsBeyondTheLimit) {
     const auto res = refused.Get("/more");
     EXPECT_EQ(res.result(), http::status::service_unavailable);
     EXPECT_FALSE(res.body().empty());
+    // The refusal of HEAD is its header alone.
+    Client refusedHead(Port());
+    refusedHead.Send(http::verb::head, "/more");
+    const auto head = refusedHead.ReadHead();
+    EXPECT_EQ(head.result(), http::status::service_unavailable);
+    EXPECT_EQ(head[http::field::content_length], std::to_string(res.body().size()));
 
     gate_->Open();
     EXPECT_EQ(held.Read().body(), "GET /hold\n");
     EXPECT_EQ(refused.Get("/more").result(), http::status::ok);
+    // No body bytes followed the header: the next answer on the connection is intact.
+    EXPECT_EQ(refusedHead.Get("/after").body(), "GET /after\n");
 }
 
 TEST_F(HttpServerTest, ChunkedInAnyCaseIsStillRead) {
