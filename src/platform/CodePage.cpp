@@ -126,6 +126,14 @@ std::string Utf8ToAscii(std::string_view text) {
     return FromUtf8(text, "ASCII", false);
 }
 
+std::string Utf8ToCodePage(std::string_view text, const char* page) {
+    try {
+        return FromUtf8(text, page, false);
+    } catch (const std::runtime_error&) {
+        return Utf8ToAscii(text);
+    }
+}
+
 std::string Cp1252ToUtf8(std::string_view bytes) {
     Converter converter("UTF-8", "CP1252");
     std::string out;

@@ -20,4 +20,8 @@ std::string Utf8ToCp850(std::string_view text);
 // 7-bit ASCII, one byte per character: every other character becomes one "?".
 std::string Utf8ToAscii(std::string_view text);
 
+// Another 8-bit page, by the name iconv knows it by ("CP437", "CP852", ...). A page iconv does
+// not know gives the text as Utf8ToAscii does.
+std::string Utf8ToCodePage(std::string_view text, const char* page);
+
 }  // namespace platform

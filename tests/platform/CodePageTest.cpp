@@ -55,4 +55,12 @@ TEST(CodePageTest, Utf8ToAsciiOneQuestionMarkPerCharacter) {
     EXPECT_EQ(platform::Utf8ToAscii("a\xFF"), "a?");
 }
 
+TEST(CodePageTest, Utf8ToCodePageByItsIconvName) {
+    EXPECT_EQ(platform::Utf8ToCodePage("ç€\xC3"
+                                       "A",
+                                       "CP437"),
+              "\x87??A");
+    EXPECT_EQ(platform::Utf8ToCodePage("ação", "NO-SUCH-PAGE"), "a??o");
+}
+
 }  // namespace

@@ -186,6 +186,15 @@ TEST_F(PosPrinterTest, LineEndOptionsAndNoDecoding) {
     EXPECT_BYTES(Enviado(), Hex("1B 32 1B 74 02 61 0A 3C 6E 3E E7 0A"));
 }
 
+// Code pages 437, 852 and 860: a character the page lacks and a stray byte are one "?" each, and
+// nothing after them is lost.
+TEST_F(PosPrinterTest, OtherCodePagesMarkWhatTheyLackAndLoseNothing) {
+    printer.SetPaginaDeCodigo(TPdvPosPaginaCodigo::pc437);
+    EXPECT_BYTES(Imprimir("ç€\xC3"
+                          "A"),
+                 Hex("87 3F 3F 41"));
+}
+
 TEST_F(PosPrinterTest, PrintingWhileInactiveFailsAndEmptiesTheBuffer) {
     printer.Buffer().Add("perdida");
     EXPECT_EQ(Mensagem([&] { printer.Imprimir(); }), "Não está Ativo");
