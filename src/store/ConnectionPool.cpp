@@ -187,9 +187,8 @@ std::unique_ptr<soci::session> ConnectionPool::Acquire() {
             if (StillConnected(*taken.session, definition_.Pool.callTimeout)) {
                 return std::move(taken.session);
             }
-            std::vector<Idle> lost;
-            lost.push_back(std::move(taken));
-            Discard(std::move(lost));
+            // Known lost: dropped without asking the server a second time.
+            Release(std::move(taken.session), Health::Broken);
             lock.lock();
             continue;
         }
