@@ -12,14 +12,14 @@ namespace rest {
 // Whether a label is only shown on screen instead of going to the printer.
 enum class Preview { No, Yes };
 
-// Stand-ins for services this version does not have yet: they refuse every request with
-// "Serviço ainda não disponível nesta versão.".
+// What a Services left unfilled answers (a web module without payments or labels, as in the
+// controllers' tests): every request refused with "Serviço ainda não disponível nesta versão.".
 TRetornoTef PagamentoIndisponivel(const TOrdemTef& ordem);
 TRetorno ImpressaoIndisponivel(const std::string& linha1, const std::string& linha2,
                                Preview preview);
 
 // The payment and label services the controllers call. The program fills them in at start-up
-// (src/app), so this library links neither of them; left as they are, they are the stand-ins.
+// (src/app), so this library links neither of them; left as they are, they refuse.
 // Both are called on request threads, several at a time.
 struct Services {
     // Pays an order by card. Failures come back in the record (Status false, Mensagem).
