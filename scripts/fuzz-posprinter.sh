@@ -22,28 +22,18 @@ if ((${#need[@]} > 0)); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
 
-mkdir -p build-fuzz/corpus build-fuzz/obj
+mkdir -p build-fuzz/corpus
 # Seeds: tagged receipts in the shapes the printer gets.
 printf '\x00</zera></linha_dupla>\nABC\n</pular_linhas></corte>' >build-fuzz/corpus/seed-receipt
 printf '\x01<ce><n>TOTAL</n></ce><qrcode>ABC</qrcode><code128>123</code128>' >build-fuzz/corpus/seed-codes
 printf '\x05<bmp>0110000000\n1000000001</bmp><mp_pos>1,2</mp_pos><ignorar_tags><n></ignorar_tags>' \
   >build-fuzz/corpus/seed-blocks
 
-FLAGS=(-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-  -Isrc -DBOOST_ASIO_NO_DEPRECATED)
-sources=(src/posprinter/*.cpp src/platform/CodePage.cpp src/platform/DateTimeFormat.cpp)
-objects=()
-for src in "${sources[@]}"; do
-  obj="build-fuzz/obj/$(echo "$src" | tr / _).o"
-  if [[ ! -f "$obj" || "$src" -nt "$obj" ]]; then
-    clang++ "${FLAGS[@]}" -c "$src" -o "$obj"
-  fi
-  objects+=("$obj")
-done
-clang++ "${FLAGS[@]}" -fsanitize=fuzzer tests/posprinter/fuzz/FuzzDecodificar.cpp "${objects[@]}" \
-  -lcups -lpthread -o build-fuzz/fuzz_decodificar
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DTALVANE_TESTS=OFF -DTALVANE_FUZZ=ON >/dev/null
+cmake --build build-fuzz --target posprinter_fuzz_decodificar -j "$(nproc)"
 
 echo "== fuzzing for ${SECONDS_TO_RUN}s"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-build-fuzz/fuzz_decodificar -max_total_time="$SECONDS_TO_RUN" -max_len=4096 -timeout=10 \
+build-fuzz/bin/posprinter_fuzz_decodificar -max_total_time="$SECONDS_TO_RUN" -max_len=4096 -timeout=10 \
   -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus
