@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 namespace platform {
@@ -27,6 +28,12 @@ std::string ExecutablePath() {
         }
         if (static_cast<size_t>(n) < buffer.size()) {
             buffer.resize(static_cast<size_t>(n));
+            // An executable replaced on disk while it runs (an update) is shown with this mark;
+            // its path is still where the program lives.
+            constexpr std::string_view kReplaced = " (deleted)";
+            if (buffer.ends_with(kReplaced) && ::access(buffer.c_str(), F_OK) != 0) {
+                buffer.resize(buffer.size() - kReplaced.size());
+            }
             return buffer;
         }
         buffer.resize(buffer.size() * 2);

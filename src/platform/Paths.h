@@ -11,7 +11,8 @@ namespace platform {
 // The native path separator ('/' here).
 inline constexpr char kPathSeparator = '/';
 
-// Full path of the running executable (resolved, absolute).
+// Full path of the running executable (resolved, absolute); after the file was replaced on disk
+// while the program runs, still that path.
 std::string ExecutablePath();
 // Folder of the running executable, always ending with the separator.
 std::string ExecutableFolder();

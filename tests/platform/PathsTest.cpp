@@ -1,10 +1,15 @@
 #include "platform/Paths.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "support/EnvGuard.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -15,6 +20,51 @@ TEST(ExecutablePathTest, FolderAndNameMakeTheFullPath) {
     EXPECT_EQ(ExecutableFolder().back(), '/');
     EXPECT_EQ(ExecutableFolder() + platform::ExecutableName(), platform::ExecutablePath());
     EXPECT_EQ(platform::ExecutablePath().front(), '/');
+}
+
+// An update replaces the executable on disk while the program runs: the program still names
+// the path it was started from (where the new version now is), never the kernel's
+// "path (deleted)", so a restart from that path starts the new version.
+TEST(ExecutablePathTest, StaysThePathAfterAnUpdateReplacedTheFile) {
+    namespace fs = std::filesystem;
+    support::TempDir dir;
+    const std::string program = dir.File("talvane");
+    fs::copy_file(EXECUTABLE_PATH_PROBE, program);
+    int input[2];
+    int output[2];
+    ASSERT_EQ(::pipe(input), 0);
+    ASSERT_EQ(::pipe(output), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(input[0], STDIN_FILENO);
+        ::dup2(output[1], STDOUT_FILENO);
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ::close(output[1]);
+    std::string printed;
+    char buffer[4096];
+    while (printed.find('\n') == std::string::npos) {
+        const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+        ASSERT_GT(n, 0) << "the program did not start";
+        printed.append(buffer, static_cast<size_t>(n));
+    }
+
+    fs::copy_file(EXECUTABLE_PATH_PROBE, dir.File("update"));
+    fs::rename(dir.File("update"), program);
+    ASSERT_EQ(::write(input[1], "\n", 1), 1);
+    ::close(input[1]);
+    for (ssize_t n; (n = ::read(output[0], buffer, sizeof buffer)) > 0;) {
+        printed.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(output[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(printed, "running\n" + program + "\ntalvane\n");
 }
 
 struct EnvCase {
