@@ -30,14 +30,6 @@ std::string Maiusculas(std::string_view texto) {
     return out;
 }
 
-bool ComecaCom(std::string_view texto, std::string_view prefixo) {
-    return texto.substr(0, prefixo.size()) == prefixo;
-}
-
-bool TerminaCom(std::string_view texto, std::string_view sufixo) {
-    return texto.size() >= sufixo.size() && texto.substr(texto.size() - sufixo.size()) == sufixo;
-}
-
 }  // namespace
 
 TPdvDevice::TPdvDevice()
@@ -74,33 +66,33 @@ TPdvDeviceType TPdvDevice::DeduzirTipoPorta(const std::string& porta) {
     if (porta == "*") {
         return T::dtRawPrinter;
     }
-    if (ComecaCom(p, "NULL")) {
+    if (p.starts_with("NULL")) {
         return T::dtNenhum;
     }
-    if (ComecaCom(p, "TCP:")) {
+    if (p.starts_with("TCP:")) {
         return T::dtTCP;
     }
-    if (ComecaCom(p, "RAW:")) {
+    if (p.starts_with("RAW:")) {
         return T::dtRawPrinter;
     }
-    if (ComecaCom(p, "BTH:")) {
+    if (p.starts_with("BTH:")) {
         return T::dtBlueTooth;
     }
-    if (TerminaCom(p, ".TXT") || ComecaCom(p, "FILE:")) {
+    if (p.ends_with(".TXT") || p.starts_with("FILE:")) {
         return T::dtFile;
     }
-    if (ComecaCom(p, "LPT") || ComecaCom(porta, "/dev/lp")) {
+    if (p.starts_with("LPT") || porta.starts_with("/dev/lp")) {
         return T::dtParallel;
     }
-    if (ComecaCom(p, "COM") || ComecaCom(porta, "\\\\.\\") || ComecaCom(porta, "/dev/tty") ||
-        ComecaCom(porta, "/dev/pts/") || ComecaCom(porta, "/dev/serial/")) {
+    if (p.starts_with("COM") || porta.starts_with("\\\\.\\") || porta.starts_with("/dev/tty") ||
+        porta.starts_with("/dev/pts/") || porta.starts_with("/dev/serial/")) {
         return T::dtSerial;
     }
-    if (ComecaCom(p, "DLL")) {
+    if (p.starts_with("DLL")) {
         return T::dtHook;
     }
-    if (ComecaCom(p, "USB") || posprinter::LowerAscii(porta.substr(0, 7)) == "\\\\?\\usb" ||
-        ComecaCom(porta, "/dev/usb/")) {
+    if (p.starts_with("USB") || posprinter::LowerAscii(porta.substr(0, 7)) == "\\\\?\\usb" ||
+        porta.starts_with("/dev/usb/")) {
         return T::dtUSB;
     }
     if (!porta.empty()) {
@@ -129,7 +121,7 @@ void TPdvDevice::SetPorta(const std::string& porta) {
     });
     std::string valor(posprinter::TrimBytes(porta));
     const std::string maiusculas = Maiusculas(valor);
-    if (ComecaCom(maiusculas, "LPT") || ComecaCom(maiusculas, "COM")) {
+    if (maiusculas.starts_with("LPT") || maiusculas.starts_with("COM")) {
         valor = maiusculas;
     }
     FPorta = valor;
@@ -276,7 +268,7 @@ void TPdvDevice::Ativar() {
               ", Porta: " + FPorta);
     Registrar([&] {
         if (FPorta.empty() ||
-            (FDeviceType == TPdvDeviceType::dtNenhum && !ComecaCom(Maiusculas(FPorta), "NULL"))) {
+            (FDeviceType == TPdvDeviceType::dtNenhum && !Maiusculas(FPorta).starts_with("NULL"))) {
             throw EPdvDeviceException("Porta não definida");
         }
         FDispositivo->Conectar(FPorta, FTimeOutMilissegundos);
@@ -475,7 +467,7 @@ void TPdvDevice::AcharPortasSeriais(std::vector<std::string>& lista, int ultimaP
         }
     }
     for (const auto& d : posprinter::DispositivosUSB(FRaizSysfs)) {
-        if (ComecaCom(d.Caminho, "/dev/tty")) {
+        if (d.Caminho.starts_with("/dev/tty")) {
             lista.push_back(d.Caminho);
         }
     }
@@ -489,7 +481,7 @@ void TPdvDevice::AcharPortasRAW(std::vector<std::string>& lista) {
 
 void TPdvDevice::AcharPortasUSB(std::vector<std::string>& lista) {
     for (const auto& d : posprinter::DispositivosUSB(FRaizSysfs)) {
-        if (ComecaCom(d.Caminho, "/dev/usb/")) {
+        if (d.Caminho.starts_with("/dev/usb/")) {
             lista.push_back(d.Caminho);
         }
     }
@@ -501,7 +493,7 @@ void TPdvDevice::AcharPortasBlueTooth(std::vector<std::string>& lista) {
     for (std::filesystem::directory_iterator it("/dev", ec), fim; !ec && it != fim;
          it.increment(ec)) {
         const std::string nome = it->path().filename().string();
-        if (ComecaCom(nome, "rfcomm")) {
+        if (nome.starts_with("rfcomm")) {
             achadas.push_back("BTH:/dev/" + nome);
         }
     }
@@ -542,7 +534,7 @@ void TPdvDevice::DetectarTipoEProtocoloDispositivoUSB(int& tipo, int& protocolo)
         tipo = id.Tipo;
         protocolo = id.Protocolo;
         // A USB port that turns out to be a serial adapter is used as the serial port it is.
-        if (FDeviceType == TPdvDeviceType::dtUSB && ComecaCom(d.Caminho, "/dev/tty") && !FAtivo) {
+        if (FDeviceType == TPdvDeviceType::dtUSB && d.Caminho.starts_with("/dev/tty") && !FAtivo) {
             SetPorta(d.Caminho);
         }
         return;
