@@ -26,6 +26,13 @@ class EPdvTEFDGPNaoResponde : public EPdvTEFDErro {
     using EPdvTEFDErro::EPdvTEFDErro;
 };
 
+// The wait for a status file was cut short by the host (OnAguardaResp's Interromper): it says
+// nothing about the gateway program, so nothing starts it again on that account.
+class EPdvTEFDEsperaInterrompida : public EPdvTEFDGPNaoResponde {
+  public:
+    using EPdvTEFDGPNaoResponde::EPdvTEFDGPNaoResponde;
+};
+
 // An operation on a gateway that was not initialised.
 class EPdvTEFDGPNaoInicializado : public EPdvTEFDErro {
   public:

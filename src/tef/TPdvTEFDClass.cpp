@@ -249,7 +249,11 @@ void TPdvTEFDClass::FinalizarRequisicao() {
         [&] { return SegundosEntre(Relogio::now(), prazo); }, prazo, interromper);
 
     if (!tef::ArquivoExiste(FArqSTS)) {
-        throw EPdvTEFDGPNaoResponde("O gerenciador padrão " + Name + " não está ativo !");
+        const std::string mensagem = "O gerenciador padrão " + Name + " não está ativo !";
+        if (interromper) {
+            throw EPdvTEFDEsperaInterrompida(mensagem);
+        }
+        throw EPdvTEFDGPNaoResponde(mensagem);
     }
     FOwner.SetEstadoReq(reqConferindoResposta);
     GravaLog(Name + " FinalizarRequisicao: " + header + ", Verificando conteudo de: " + FArqSTS);
@@ -356,6 +360,8 @@ void TPdvTEFDClass::ATV() {
 void TPdvTEFDClass::VerificaAtivo() {
     try {
         ATV();
+    } catch (const EPdvTEFDEsperaInterrompida&) {
+        throw;  // the host ended the wait: the gateway program may well be running
     } catch (const EPdvTEFDGPNaoResponde&) {
         if (!AutoAtivarGP) {
             throw;

@@ -96,7 +96,7 @@ class TPdvTEFDClass {
     // gives the focus back to the application.
     virtual void AtivarGP();
     // ATV; when the program does not answer and AutoAtivarGP is set, tells the operator, starts
-    // it and checks once more.
+    // it and checks once more. A wait the host interrupted is passed on as it is.
     virtual void VerificaAtivo();
     // The activity check: a request "ATV" that is only acknowledged.
     virtual void ATV();

@@ -616,6 +616,47 @@ INSTANTIATE_TEST_SUITE_P(Sinais, EndDuringPaymentTest, ::testing::Values(SIGTERM
                              return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
                          });
 
+// SIGTERM while the program waits for the activity check that comes before the confirmation. A
+// wait cut short by the end of the program says nothing about the gateway program: none is
+// started (a second one on the same folder would answer requests twice). The approval keeps its
+// backup copy, so the next start confirms it, and the payment is answered as approved.
+TEST_F(PaymentTest, AnEndDuringTheConfirmationStartsNoGatewayProgram) {
+    sim = std::make_unique<GpSimulator>(std::vector<std::string>{"--delay", "1500"});
+    const fs::path pasta = sim->Pasta();
+    fs::create_symlink(GpSimulator::Programa(), pasta / "gp-simulator");
+    support::WriteFile(pasta / "gp-simulator.conf",
+                       "journal = iniciado.txt\npid-file = iniciado.pid\npoll = 5\n");
+    caminhoGP = (pasta / "gp-simulator").string();
+    IniciaPrograma(sim->Pasta(), 5);
+    auto pagamento = std::async(std::launch::async, [] { return Pagar("tok", "200", "15.00"); });
+    const auto atvDepoisDoCrt = [&] {
+        const auto cabecalhos = Cabecalhos(sim->Diario());
+        const auto crt = std::find(cabecalhos.begin(), cabecalhos.end(), "CRT");
+        return crt != cabecalhos.end() &&
+               std::find(crt, cabecalhos.end(), "ATV") != cabecalhos.end();
+    };
+    ASSERT_TRUE(tefsupport::Aguarda(atvDepoisDoCrt, 60000)) << program->Output();
+    ASSERT_EQ(::kill(program->Pid(), SIGTERM), 0);
+    ASSERT_EQ(pagamento.wait_for(kPatience), std::future_status::ready);
+    const Resposta r = pagamento.get();
+    ASSERT_TRUE(program->WaitForEnd()) << program->Output();
+
+    const fs::path pid = pasta / "iniciado.pid";
+    if (fs::exists(pid)) {
+        const pid_t iniciado = std::stoi(support::ReadFile(pid));
+        ::kill(iniciado, SIGTERM);
+        tefsupport::Aguarda([&] { return !tefsupport::ProcessoVivo(iniciado); });
+    }
+    EXPECT_FALSE(fs::exists(pid)) << "a gateway program was started";
+    EXPECT_FALSE(
+        Contem(Log(), "O Gerenciador Padrão não está ativo e será ativado automaticamente!"));
+    ASSERT_TRUE(Com(sim->Diario(), "CNF").empty()) << "ended too late";
+    EXPECT_TRUE(Com(sim->Diario(), "NCN").empty());
+    EXPECT_EQ(Arquivos(dir.path() / "TEF").size(), 1u) << "the approval lost its backup copy";
+    ASSERT_TRUE(r.respondeu) << program->Output();
+    EXPECT_TRUE(r.Status) << r.Mensagem;
+}
+
 // The program killed after the gateway approved a sale and before it was confirmed: the next
 // payment's initialisation confirms it (never undoes it), and that payment goes through.
 TEST_F(PaymentTest, AHalfDonePaymentIsFinishedByTheNextOne) {
