@@ -184,12 +184,8 @@ bool TdmTEF::ConfigurarTEF(std::vector<std::string>* Memo) {
         if (pasta.empty()) {
             pasta = TPdvTEFDDial::kPastaPadrao;
         }
-        pasta = platform::IncludeTrailingSeparator(pasta);
         TPdvTEFDDial& dial = PdvTEFD.TEFDial();
-        dial.SetArqReq(platform::JoinPath({pasta, "req", "intpos.001"}));
-        dial.SetArqResp(platform::JoinPath({pasta, "resp", "intpos.001"}));
-        dial.SetArqSTS(platform::JoinPath({pasta, "resp", "intpos.sts"}));
-        dial.SetArqTemp(platform::JoinPath({pasta, "req", "intpos.tmp"}));
+        dial.DefinirPasta(pasta);
         dial.SetGPExeName(LerKorvel("TEF", "PATH_GP"));
         AdicionarLinhaLog(dial.ArqReq());
         AdicionarLinhaLog(dial.ArqResp());
