@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/Paths.h"
 #include "tef/EPdvTEF.h"
 #include "tef/TPdvTEFArquivo.h"
 
@@ -21,26 +22,6 @@ namespace {
 bool Existe(const std::string& caminho) {
     struct stat st {};
     return ::lstat(caminho.c_str(), &st) == 0;
-}
-
-std::string PastaDe(const std::string& caminho) {
-    const size_t barra = caminho.rfind('/');
-    return barra == std::string::npos ? "." : (barra == 0 ? "/" : caminho.substr(0, barra));
-}
-
-std::string Junta(const std::string& pasta, const std::string& nome) {
-    if (pasta.empty()) {
-        return nome;
-    }
-    return pasta.back() == '/' ? pasta + nome : pasta + "/" + nome;
-}
-
-void SincronizaPasta(const std::string& pasta) {
-    const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 }  // namespace
@@ -65,7 +46,7 @@ std::vector<std::string> ListaCopiasSeguranca(const std::string& pasta, const st
             nome.compare(nome.size() - sufixo.size(), sufixo.size(), sufixo) != 0) {
             continue;
         }
-        const std::string caminho = Junta(pasta, nome);
+        const std::string caminho = platform::JoinPath({pasta, nome});
         struct stat st {};
         if (::stat(caminho.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             copias.push_back(caminho);
@@ -79,7 +60,8 @@ std::vector<std::string> ListaCopiasSeguranca(const std::string& pasta, const st
 std::string PrimeiraCopiaLivre(const std::string& pasta, const std::string& nomeGP,
                                const std::string& sufixo) {
     for (int numero = 1; numero <= kMaximoCopiasSeguranca; ++numero) {
-        const std::string caminho = Junta(pasta, NomeCopiaSeguranca(nomeGP, numero, sufixo));
+        const std::string caminho =
+            platform::JoinPath({pasta, NomeCopiaSeguranca(nomeGP, numero, sufixo)});
         if (!Existe(caminho)) {
             return caminho;
         }
@@ -92,8 +74,8 @@ bool GravaSemSubstituir(const TPdvTEFArquivo& conteudo, const std::string& nome)
     // Written whole and flushed under a name no listing matches, then linked to its own name,
     // which fails rather than replace a file that took the name meanwhile.
     static std::atomic<unsigned> contador{0};
-    const std::string temporario = Junta(
-        pasta, ".nova-copia." + std::to_string(::getpid()) + "." + std::to_string(contador++));
+    const std::string temporario = platform::JoinPath(
+        {pasta, ".nova-copia." + std::to_string(::getpid()) + "." + std::to_string(contador++)});
     conteudo.GravarArquivo(temporario, true);
     bool gravado = ::link(temporario.c_str(), nome.c_str()) == 0;
     int erro = gravado ? 0 : errno;

@@ -108,14 +108,6 @@ std::string Utf16ParaUtf8(std::string_view bytes, bool bigEndian) {
     return saida;
 }
 
-std::string Pasta(const std::string& caminho) {
-    const size_t barra = caminho.rfind('/');
-    if (barra == std::string::npos) {
-        return ".";
-    }
-    return barra == 0 ? "/" : caminho.substr(0, barra);
-}
-
 std::string NomeTemporario(const std::string& caminho) {
     static std::atomic<unsigned> contador{0};
     static thread_local std::mt19937 aleatorio{std::random_device{}()};
@@ -261,11 +253,7 @@ void TPdvTEFArquivo::GravarArquivo(const std::string& NomeArquivo, bool DoFlushT
     }
     if (DoFlushToDisk) {
         // The rename itself is made durable through the folder.
-        const int pasta = ::open(Pasta(NomeArquivo).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (pasta >= 0) {
-            ::fsync(pasta);
-            ::close(pasta);
-        }
+        tef::SincronizaPasta(tef::PastaDe(NomeArquivo));
     }
 }
 
@@ -341,6 +329,22 @@ std::string tef::LeBytesArquivo(const std::string& NomeArquivo) {
     }
     ::close(fd);
     return bytes;
+}
+
+std::string tef::PastaDe(const std::string& caminho) {
+    const size_t barra = caminho.rfind('/');
+    if (barra == std::string::npos) {
+        return ".";
+    }
+    return barra == 0 ? "/" : caminho.substr(0, barra);
+}
+
+void tef::SincronizaPasta(const std::string& pasta) {
+    const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 void TPdvTEFArquivo::LeArquivo(const std::string& NomeArquivo) {

@@ -77,6 +77,11 @@ bool ArquivoExiste(const std::string& caminho);
 // The bytes of `NomeArquivo`, with the errors of TPdvTEFArquivo::LeArquivo.
 std::string LeBytesArquivo(const std::string& NomeArquivo);
 
+// The folder of `caminho` ("." for a bare name).
+std::string PastaDe(const std::string& caminho);
+// Flushes the entries of `pasta` (a rename, a new link) to disk; a failure is ignored.
+void SincronizaPasta(const std::string& pasta);
+
 // `bytes` of a text file as UTF-8: Windows-1252 unless a UTF-8 or UTF-16 byte-order mark begins
 // them (the mark itself is dropped).
 std::string DecodificaTexto(std::string_view bytes);
