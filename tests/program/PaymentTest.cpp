@@ -38,8 +38,9 @@ namespace {
 using namespace program_test;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using tefsupport::Cabecalhos;
+using tefsupport::Com;
 using tefsupport::GpSimulator;
-using tefsupport::Requisicao;
 
 constexpr const char* kConcluido = "TEF concluído com sucesso!";
 constexpr const char* kNaoProcessado = "Pagamento não processado!";
@@ -80,25 +81,6 @@ Resposta Pagar(const std::string& token, const std::string& numeroNf, const std:
         // No answer: the connection was closed under the request.
     }
     return resposta;
-}
-
-std::vector<std::string> Cabecalhos(const std::vector<Requisicao>& diario) {
-    std::vector<std::string> cabecalhos;
-    for (const Requisicao& r : diario) {
-        cabecalhos.push_back(r.Header);
-    }
-    return cabecalhos;
-}
-
-// The requests with `header`, in order.
-std::vector<Requisicao> Com(const std::vector<Requisicao>& diario, const std::string& header) {
-    std::vector<Requisicao> achadas;
-    for (const Requisicao& r : diario) {
-        if (r.Header == header) {
-            achadas.push_back(r);
-        }
-    }
-    return achadas;
 }
 
 std::vector<std::string> Arquivos(const fs::path& pasta) {
@@ -205,6 +187,15 @@ class PaymentTest : public ::testing::Test {
             restos.push_back("TEF/" + nome);
         }
         return restos;
+    }
+
+    // The activity check that comes before the confirmation of the sale has reached the
+    // simulator.
+    bool AtvDepoisDoCrt() const {
+        const auto cabecalhos = Cabecalhos(sim->Diario());
+        const auto crt = std::find(cabecalhos.begin(), cabecalhos.end(), "CRT");
+        return crt != cabecalhos.end() &&
+               std::find(crt, cabecalhos.end(), "ATV") != cabecalhos.end();
     }
 
     support::TempDir dir;
@@ -629,13 +620,7 @@ TEST_F(PaymentTest, AnEndDuringTheConfirmationStartsNoGatewayProgram) {
     caminhoGP = (pasta / "gp-simulator").string();
     IniciaPrograma(sim->Pasta(), 5);
     auto pagamento = std::async(std::launch::async, [] { return Pagar("tok", "200", "15.00"); });
-    const auto atvDepoisDoCrt = [&] {
-        const auto cabecalhos = Cabecalhos(sim->Diario());
-        const auto crt = std::find(cabecalhos.begin(), cabecalhos.end(), "CRT");
-        return crt != cabecalhos.end() &&
-               std::find(crt, cabecalhos.end(), "ATV") != cabecalhos.end();
-    };
-    ASSERT_TRUE(tefsupport::Aguarda(atvDepoisDoCrt, 60000)) << program->Output();
+    ASSERT_TRUE(tefsupport::Aguarda([&] { return AtvDepoisDoCrt(); }, 60000)) << program->Output();
     ASSERT_EQ(::kill(program->Pid(), SIGTERM), 0);
     ASSERT_EQ(pagamento.wait_for(kPatience), std::future_status::ready);
     const Resposta r = pagamento.get();
@@ -664,13 +649,7 @@ TEST_F(PaymentTest, AHalfDonePaymentIsFinishedByTheNextOne) {
     // the activity check that comes before the confirmation.
     Inicia({"--delay", "1500"}, 5);
     auto pagamento = std::async(std::launch::async, [] { return Pagar("tok", "100", "31.50"); });
-    const auto atvDepoisDoCrt = [&] {
-        const auto cabecalhos = Cabecalhos(sim->Diario());
-        const auto crt = std::find(cabecalhos.begin(), cabecalhos.end(), "CRT");
-        return crt != cabecalhos.end() &&
-               std::find(crt, cabecalhos.end(), "ATV") != cabecalhos.end();
-    };
-    ASSERT_TRUE(tefsupport::Aguarda(atvDepoisDoCrt, 60000)) << program->Output();
+    ASSERT_TRUE(tefsupport::Aguarda([&] { return AtvDepoisDoCrt(); }, 60000)) << program->Output();
     ASSERT_EQ(::kill(program->Pid(), SIGKILL), 0);
     program->WaitForEnd();
     pagamento.wait();

@@ -366,14 +366,10 @@ TEST_P(InicializarComResposta, DropsOnlyAFinishedResponse) {
     EXPECT_FALSE(fs::exists(Dial().ArqResp()));
     // A response kept for the recovery is undone by it (no sale is confirmed here) before the
     // activity check; a finished one was simply dropped.
-    std::vector<std::string> headers;
-    for (const auto& r : sim->Diario()) {
-        headers.push_back(r.Header);
-    }
     const std::vector<std::string> esperados = GetParam().apagada
                                                    ? std::vector<std::string>{"ATV"}
                                                    : std::vector<std::string>{"ATV", "NCN", "ATV"};
-    EXPECT_EQ(headers, esperados);
+    EXPECT_EQ(tefsupport::Cabecalhos(sim->Diario()), esperados);
 }
 
 INSTANTIATE_TEST_SUITE_P(Status, InicializarComResposta,

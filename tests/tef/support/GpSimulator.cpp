@@ -106,6 +106,24 @@ std::vector<Requisicao> GpSimulator::Diario() const {
     return linhas;
 }
 
+std::vector<std::string> Cabecalhos(const std::vector<Requisicao>& diario) {
+    std::vector<std::string> cabecalhos;
+    for (const Requisicao& r : diario) {
+        cabecalhos.push_back(r.Header);
+    }
+    return cabecalhos;
+}
+
+std::vector<Requisicao> Com(const std::vector<Requisicao>& diario, const std::string& header) {
+    std::vector<Requisicao> achadas;
+    for (const Requisicao& r : diario) {
+        if (r.Header == header) {
+            achadas.push_back(r);
+        }
+    }
+    return achadas;
+}
+
 std::string GpSimulator::RequisicaoRecebida(int n) const {
     char prefixo[16];
     std::snprintf(prefixo, sizeof prefixo, "%04d-", n);

@@ -57,6 +57,11 @@ class GpSimulator {
     pid_t FPid = -1;
 };
 
+// The headers of the requests of a journal, in order ("ATV", "CRT", ...).
+std::vector<std::string> Cabecalhos(const std::vector<Requisicao>& diario);
+// The requests of a journal with this header, in order.
+std::vector<Requisicao> Com(const std::vector<Requisicao>& diario, const std::string& header);
+
 // Points the component's TEF Dial gateway at the gateway folder `pasta` and selects it, with the
 // short waits tests use (EsperaSleep 10 ms, EsperaSTS 2 s) and no program to start; the backup
 // copies go to `pasta` + "-backup" (created).

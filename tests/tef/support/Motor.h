@@ -52,22 +52,10 @@ class MotorTest : public GatewayTest {
     }
 
     // The headers of the requests the simulator received, in order ("ATV", "CRT", ...).
-    std::vector<std::string> Headers() const {
-        std::vector<std::string> headers;
-        for (const auto& r : sim->Diario()) {
-            headers.push_back(r.Header);
-        }
-        return headers;
-    }
+    std::vector<std::string> Headers() const { return Cabecalhos(sim->Diario()); }
     // The requests with this header, in order.
     std::vector<Requisicao> Pedidos(const std::string& header) const {
-        std::vector<Requisicao> achados;
-        for (const auto& r : sim->Diario()) {
-            if (r.Header == header) {
-                achados.push_back(r);
-            }
-        }
-        return achados;
+        return Com(sim->Diario(), header);
     }
 
     std::string Backup() { return tef.PathBackup(); }
