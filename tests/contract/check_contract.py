@@ -7,14 +7,14 @@ EXCHANGES has one JSON object a line: name, method, target, request_headers, sta
 ([name, value] pairs) and body_hex. Every answer must be described: its request's path and
 method (after X-HTTP-Method-Override) by an operation, or, for a request no operation takes, by
 the document's x-unrouted-responses (x-preflight-responses for OPTIONS); its status by one of that operation's responses; its
-documented headers present and well-formed; its content type by one of the response's media
+headers described (but those of HTTP itself), present when required and well-formed; its content type by one of the response's media
 types and its body by that media type's schema. JSON bodies are validated as JSON; a body that
 is not JSON (some answers are plain text under the JSON content type) and every text body is
 validated as one string.
 
 Then faulty copies of the real answers are made (each member of each JSON object removed in
-turn, an undocumented member added, an undocumented status, an undocumented method or path) and
-each must be refused: the check proves it would catch them. Exits 1 on any failure.
+turn, an undocumented member, header or status added, an undocumented method or path) and each
+must be refused: the check proves it would catch them. Exits 1 on any failure.
 """
 
 import copy
@@ -29,6 +29,8 @@ import jsonschema
 import yaml
 
 METHODS = {"GET", "POST", "DELETE", "PUT", "HEAD", "OPTIONS", "PATCH", "TRACE"}
+# Headers of HTTP itself, which a description does not list.
+HTTP_HEADERS = {"content-type", "content-length", "connection", "keep-alive", "date"}
 
 
 class Description:
@@ -103,6 +105,10 @@ def problems(description, exchange):
         return [f"status {status} is not described for {where}"]
     response = description.resolve(responses[status])
     found = []
+    described = {name.lower() for name in (response.get("headers") or {})}
+    for name, _ in exchange["headers"]:
+        if name.lower() not in described and name.lower() not in HTTP_HEADERS:
+            found.append(f"header {name} is not described")
     for name, spec in (response.get("headers") or {}).items():
         spec = description.resolve(spec)
         value = header(exchange["headers"], name)
@@ -165,6 +171,9 @@ def faulty_copies(description, exchange):
             faulty["status"] = status
             yield faulty, f"status {status}"
             break
+    faulty = copy.deepcopy(exchange)
+    faulty["headers"].append(["Server", "Talvane"])
+    yield faulty, "an undescribed header"
     found = json_object_of(exchange)
     if found:
         target, body = found
