@@ -15,12 +15,14 @@
 #include <boost/beast/http.hpp>
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,9 +105,12 @@ Exchange Send(const Request& request) {
     for (const Header& header : request.headers) {
         text += header.name + ": " + header.value + "\r\n";
     }
+    const bool coded = std::any_of(request.headers.begin(), request.headers.end(),
+                                   [](const Header& h) { return h.name == "Transfer-Encoding"; });
     if (request.declaredLength) {
         text += "Content-Length: " + std::to_string(*request.declaredLength) + "\r\n";
-    } else if (!request.body.empty() || request.method == "POST" || request.method == "PUT") {
+    } else if (!coded &&
+               (!request.body.empty() || request.method == "POST" || request.method == "PUT")) {
         text += "Content-Length: " + std::to_string(request.body.size()) + "\r\n";
     }
     text += "Connection: close\r\n\r\n";
@@ -354,6 +359,19 @@ TEST_F(ContractTest, EveryAnswerIsDescribed) {
          WithAuth({{"Content-Type", "text/plain"}}), R"({"Nome":"x"})"});
     Run({"unknown override", "GET", "/api/", WithAuth({{"X-HTTP-Method-Override", "FETCH"}})});
     Run({"too large", "POST", "/api/print", Json(), {}, 5 * 1024 * 1024 + 1});
+    {
+        // Its size known only once read.
+        const std::size_t size = 5 * 1024 * 1024 + 1;
+        std::ostringstream chunk;
+        chunk << std::hex << size << "\r\n" << std::string(size, ' ') << "\r\n0\r\n\r\n";
+        std::vector<Header> headers = Json();
+        headers.push_back({"Transfer-Encoding", "chunked"});
+        Run({"too large, chunked", "POST", "/api/print", headers, chunk.str()});
+    }
+    Run({"unknown transfer coding", "POST", "/api/print", WithAuth({{"Transfer-Encoding", "gzip"}}),
+         "x"});
+    Run({"header too large", "GET", "/api/",
+         WithAuth({{"X-Preenchimento", std::string(70000, 'x')}})});
 
     // No route.
     Run({"no trailing slash", "GET", "/api", WithAuth()});
@@ -398,7 +416,7 @@ TEST_F(ContractTest, EveryAnswerIsDescribed) {
     const auto [status, output] = Check(file);
     EXPECT_EQ(status, 0) << output;
     if (status == 0) {
-        std::cout << output.substr(output.rfind('\n', output.size() - 2) + 1);  // the summary
+        std::cout << output;
     }
 }
 
