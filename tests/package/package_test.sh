@@ -36,7 +36,6 @@ for entry in "-rwxr-xr-x ./opt/talvane/talvane" "-rwxr-xr-x ./opt/talvane/gp-sim
   "-rw-r--r-- ./usr/share/doc/talvane/openapi.yaml"; do
   grep -qxF -- "$entry" "$WORK/contents" || { cat "$WORK/contents"; fail "missing: $entry"; }
 done
-dpkg-deb -I "$DEB" postinst >/dev/null || fail "no postinst"
 grep -q '^Exec=/opt/talvane/talvane$' <(dpkg-deb --fsys-tarfile "$DEB" |
   tar -xO ./usr/share/applications/talvane.desktop) || fail "the desktop entry does not start /opt/talvane/talvane"
 
@@ -63,10 +62,15 @@ grep -q '^Inst talvane ' "$WORK/apt.log" || { cat "$WORK/apt.log"; fail "apt wou
 echo "== the unpacked program"
 dpkg-deb -x "$DEB" "$WORK/root"
 HOME_DIR="$WORK/root/opt/talvane"
-# As postinst does, with the database settings left at their example values: the welcome page
-# needs none.
-cp "$HOME_DIR/Korvel.ini.example" "$HOME_DIR/Korvel.ini"
-: >"$HOME_DIR/KORVEL_LOG.txt"
+# The package's own postinst puts the settings (the example's: the welcome page needs no
+# database) and the application log in place.
+dpkg-deb -e "$DEB" "$WORK/control"
+DPKG_ROOT="$WORK/root" "$WORK/control/postinst" configure
+cmp -s "$HOME_DIR/Korvel.ini" "$HOME_DIR/Korvel.ini.example" || fail "postinst made no Korvel.ini"
+[[ -f "$HOME_DIR/KORVEL_LOG.txt" && ! -s "$HOME_DIR/KORVEL_LOG.txt" ]] || fail "postinst made no empty KORVEL_LOG.txt"
+echo "[TEF]" >>"$HOME_DIR/Korvel.ini"
+DPKG_ROOT="$WORK/root" "$WORK/control/postinst" configure
+grep -q '^\[TEF\]$' <(tail -1 "$HOME_DIR/Korvel.ini") || fail "postinst replaced an existing Korvel.ini"
 serve() {
   cd "$HOME_DIR"
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen TEMP="$HOME_DIR" ./talvane \
