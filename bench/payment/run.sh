@@ -3,13 +3,15 @@
 # the gateway simulator answering at once (it looks for a request every millisecond) on a gateway
 # folder of its own, the receipt printer on a file port, the program's default waits.
 #
-# Next to each figure is the floor the design sets: every exchange with the gateway program is a
-# file the program looks for every EsperaSleep (250 ms), beginning with a sleep, so a sale cannot
-# take less than (status files + response files awaited) x 250 ms. The files of a sale are
-# counted from the simulator's journal: one status file per request, one response file per sale
-# (CRT). The design also keeps the gateway's operator text ("TRANSAÇÃO APROVADA") standing for at
-# least EsperaMinimaMensagemFinal (5 s) before the receipt processing ends; a second round runs
-# with ESPERA_MENSAGEM=0 in Korvel.ini to show the exchanges alone.
+# Every wait for an exchange file wakes when the gateway's folder changes (inotify), so a sale
+# takes about what the gateway and the program take. Next to each figure is the floor the design
+# set while the waits only polled: every exchange a file looked for every EsperaSleep (250 ms),
+# beginning with a sleep, so a sale could not take less than (status files + response files
+# awaited) x 250 ms. The files of a sale are counted from the simulator's journal: one status
+# file per request, one response file per sale (CRT). The design also keeps the gateway's
+# operator text ("TRANSAÇÃO APROVADA") standing for at least EsperaMinimaMensagemFinal (5 s)
+# before the receipt processing ends; a second round runs with ESPERA_MENSAGEM=0 in Korvel.ini to
+# show the exchanges alone.
 #
 # Environment: SALES (default 10), JOBS (build).
 set -euo pipefail
@@ -65,7 +67,7 @@ round() {
     ms=$(awk '{ print $1 }' "$BENCH_WORK/figures.txt" | bench_median)
     files=$(awk '{ print $2 }' "$BENCH_WORK/figures.txt" | bench_median)
     awk -v n="$name" -v ms="$ms" -v f="$files" -v s="$SLEEP_MS" -v m="$message" -v min="$(sort -n "$BENCH_WORK/figures.txt" | head -n 1 | cut -d' ' -f1)" \
-        'BEGIN { printf "%s: median %d ms per approved sale (fastest %d); floor %d files x %d ms%s = %d ms; ratio %.3f\n", n, ms, min, f, s, (m > 0 ? sprintf(" + %d ms message", m) : ""), f * s + m, ms / (f * s + m) }'
+        'BEGIN { printf "%s: median %d ms per approved sale (fastest %d), %d ms over the message time; polling floor %d files x %d ms%s = %d ms\n", n, ms, min, ms - m, f, s, (m > 0 ? sprintf(" + %d ms message", m) : ""), f * s + m }'
 }
 
 bench_say "program: build/bin/talvane${TALVANE_BENCH_NETNS:+ (own network namespace)}, $SALES sales of 25.90 a round after one to warm up"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FolderWatch.h"
 #include "tef/TDateTime.h"
 #include "tef/TPdvTEFDIdentificacao.h"
 #include "tef/TPdvTEFDTipos.h"
@@ -297,6 +298,11 @@ class TPdvTEFD {
     // Gives the focus back to the application: OnRestauraFocoAplicacao (this library has no
     // window of its own to raise).
     void RestaurarFocoAplicacao();
+    // Ends every wait of this component at once, now and later, from any thread: the program is
+    // ending (the host's OnAguardaResp then tells each wait to stop).
+    void Despertar() { FDespertador.Wake(); }
+    const platform::Waker& Despertador() const { return FDespertador; }
+
     // Waits, polling every EsperaSleep, until EsperaMinimaMensagemFinal seconds have passed
     // since `TempoInicial` (on the monotonic clock).
     void AguardarTempoMinimoDeExibicao(std::chrono::steady_clock::time_point TempoInicial);
@@ -337,6 +343,7 @@ class TPdvTEFD {
     bool FMultiplosCartoes = false;
     int FNumeroMaximoCartoes = 0;
     int FEsperaSleep = 250;
+    platform::Waker FDespertador;
     int FEsperaSTS = 7;
     int FNumVias = 2;
     std::string FArqLOG;

@@ -123,8 +123,17 @@ void TPdvTEFDClass::GravaLog(const std::string& AString, bool Traduz) {
     }
 }
 
-void TPdvTEFDClass::Espera() const {
-    std::this_thread::sleep_for(std::chrono::milliseconds(FOwner.EsperaSleep()));
+platform::FolderWatch& TPdvTEFDClass::Vigia(const std::string& pasta) {
+    auto& vigia = FVigias[pasta];
+    if (!vigia) {
+        vigia = std::make_unique<platform::FolderWatch>(pasta);
+    }
+    return *vigia;
+}
+
+void TPdvTEFDClass::Espera(const std::string& arquivo) {
+    Vigia(tef::PastaDe(arquivo))
+        .WaitForChange(std::chrono::milliseconds(FOwner.EsperaSleep()), &FOwner.Despertador());
 }
 
 void TPdvTEFDClass::VerificaInicializado() const {
@@ -164,6 +173,9 @@ void TPdvTEFDClass::IniciarRequisicao(const std::string& AHeader, int AID) {
     ApagaEVerifica(FArqReq);
     ApagaEVerifica(FArqResp);
     ApagaEVerifica(FArqSTS);
+    // Watched from before the request goes: the gateway may answer at once.
+    Vigia(tef::PastaDe(FArqSTS));
+    Vigia(tef::PastaDe(FArqResp));
     FIDSeq = AID > 0 ? AID : FIDSeq + 1;
     AnotaID(FIDSeq);
     FReq->SetHeader(AHeader);
@@ -257,7 +269,7 @@ void TPdvTEFDClass::AguardaArquivo(const std::string& passo, const std::string& 
     };
     try {
         do {
-            Espera();
+            Espera(arquivo);
             if (FOwner.OnAguardaResp) {
                 FOwner.OnAguardaResp(arquivoEvento, segundos(), interromper);
             }

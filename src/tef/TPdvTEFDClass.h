@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/FolderWatch.h"
 #include "tef/TDateTime.h"
 #include "tef/TPdvTEFDReq.h"
 #include "tef/TPdvTEFDResp.h"
@@ -232,7 +234,12 @@ class TPdvTEFDClass {
     bool FCopiarResposta = true;
 
   private:
-    void Espera() const;
+    // One look's wait for `arquivo`: until its folder changes, the owner is woken, or EsperaSleep
+    // milliseconds pass (the longest time between two looks, as where notifications do not come).
+    void Espera(const std::string& arquivo);
+    // The watch of the folder `pasta`, made on first use and kept, so that a change between two
+    // waits (the gateway answering before the wait begins) is not missed.
+    platform::FolderWatch& Vigia(const std::string& pasta);
     // One wait for `arquivo`: every EsperaSleep, OnAguardaResp(arquivoEvento, segundos(), ...),
     // until the file is ready, the handler interrupts or `prazo` has passed; then the end is
     // logged and OnAguardaResp raised once more with -1, also when the wait fails.
@@ -279,4 +286,5 @@ class TPdvTEFDClass {
         std::chrono::steady_clock::time_point desde;
     };
     std::optional<Incompleto> FIncompleto;
+    std::map<std::string, std::unique_ptr<platform::FolderWatch>> FVigias;
 };

@@ -76,7 +76,7 @@ void TPdvTEFD::AguardarTempoMinimoDeExibicao(std::chrono::steady_clock::time_poi
             bool interromper = false;
             OnAguardaResp("TempoMinimoMensagemFinal", segundos, interromper);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(FEsperaSleep));
+        platform::WaitUnlessWoken(std::chrono::milliseconds(FEsperaSleep), &FDespertador);
     }
 }
 

@@ -57,7 +57,7 @@ void TPdvTEFD::ConfirmarTransacoesPendentes(bool ApagarRespostasPendentes) {
 bool TPdvTEFD::PausaInterrompida(const std::chrono::steady_clock::time_point ate) {
     bool interromper = false;
     while (!interromper && std::chrono::steady_clock::now() < ate) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(FEsperaSleep));
+        platform::WaitUnlessWoken(std::chrono::milliseconds(FEsperaSleep), &FDespertador);
         if (OnAguardaResp) {
             OnAguardaResp(ArqSTS(), -1, interromper);
         }

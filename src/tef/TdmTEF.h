@@ -51,7 +51,10 @@ class TdmTEF {
 
     // Ends the waits of the payment in progress at their next poll, and of every later one of
     // this module: the program is ending. Safe from any thread.
-    void Interromper() { FInterrompido = true; }
+    void Interromper() {
+        FInterrompido = true;
+        PdvTEFD.Despertar();
+    }
     bool Interrompido() const { return FInterrompido; }
 
     // Prints the test page on the active printer and cuts; a failure is reported through

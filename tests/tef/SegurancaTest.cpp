@@ -35,6 +35,8 @@ struct Passo {
     Desfecho desfecho;
     // The simulator's options while the sale runs (it answers normally afterwards).
     std::vector<std::string> opcoes = {};
+    // Killed while waiting for a status file, which the gateway program still writes.
+    bool statusPendente = false;
 };
 
 class VendaInterrompida : public tefsupport::MotorTest, public testing::WithParamInterface<Passo> {
@@ -94,6 +96,9 @@ TEST_P(VendaInterrompida, NextInitialisationEndsTheTransactionSoundly) {
                                    [&](const auto& r) { return r.ID == numero; });
             },
             60000));
+    }
+    if (GetParam().statusPendente) {
+        ASSERT_TRUE(tefsupport::Aguarda([&] { return fs::exists(Dial().ArqSTS()); }, 60000));
     }
     // After a kill between the sale's status and its response, the approval lands later.
     if (GetParam().passo == "status-da-venda") {
@@ -159,21 +164,21 @@ TEST_P(VendaInterrompida, NextInitialisationEndsTheTransactionSoundly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Passos, VendaInterrompida,
-    testing::Values(Passo{"BetweenTheSaleStatusAndItsResponse", "status-da-venda",
-                          Desfecho::Desfeita},
-                    Passo{"ApprovedNoCopyYet", "aprovada", Desfecho::Desfeita},
-                    Passo{"CopyWritten", "copia-gravada", Desfecho::Confirmada},
-                    Passo{"BeforeTheConfirmation", "antes-da-confirmacao", Desfecho::Confirmada},
-                    Passo{"ConfirmationHandedOver", "confirmacao-entregue", Desfecho::Confirmada},
-                    Passo{"WhileTheConfirmationIsRetried",
-                          "confirmacao-repetida",
-                          Desfecho::Confirmada,
-                          {"--ignore", "CNF"}},
-                    Passo{"Confirmed", "confirmada", Desfecho::Confirmada},
-                    Passo{"ReceiptPrinted", "comprovante-impresso", Desfecho::Confirmada},
-                    Passo{"BeforeTheFilesGo", "antes-de-apagar", Desfecho::Confirmada},
-                    Passo{"FilesDeleted", "arquivos-apagados", Desfecho::JaConcluida},
-                    Passo{"NotKilled", "fim", Desfecho::JaConcluida}),
+    testing::Values(
+        Passo{"BetweenTheSaleStatusAndItsResponse", "status-da-venda", Desfecho::Desfeita},
+        Passo{"ApprovedNoCopyYet", "aprovada", Desfecho::Desfeita},
+        Passo{"CopyWritten", "copia-gravada", Desfecho::Confirmada},
+        Passo{"BeforeTheConfirmation", "antes-da-confirmacao", Desfecho::Confirmada},
+        Passo{"ConfirmationHandedOver", "confirmacao-entregue", Desfecho::Confirmada, {}, true},
+        Passo{"WhileTheConfirmationIsRetried",
+              "confirmacao-repetida",
+              Desfecho::Confirmada,
+              {"--ignore", "CNF"}},
+        Passo{"Confirmed", "confirmada", Desfecho::Confirmada},
+        Passo{"ReceiptPrinted", "comprovante-impresso", Desfecho::Confirmada},
+        Passo{"BeforeTheFilesGo", "antes-de-apagar", Desfecho::Confirmada},
+        Passo{"FilesDeleted", "arquivos-apagados", Desfecho::JaConcluida},
+        Passo{"NotKilled", "fim", Desfecho::JaConcluida}),
     support::CaseName());
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "platform/FolderWatch.h"
 #include "support/CaseName.h"
 #include "support/TempDir.h"
 #include "tef/EPdvTEF.h"
@@ -178,6 +181,38 @@ TEST_F(Transporte, ResponseStillBeingWrittenIsWaitedFor) {
     EXPECT_EQ(Dial().Resp().Trailer, "0");
     EXPECT_EQ(Dial().Resp().ImagemComprovante1aVia.size(), 6u);
     EXPECT_FALSE(Logou("inválido"));
+}
+
+// Where notifications of changes do not come (switched off here, as on a network share), every
+// exchange still goes through: each wait looks again after EsperaSleep.
+TEST_F(Transporte, WithoutNotificationsTheExchangeGoesOnByPolling) {
+    platform::FolderWatch::SetEnabled(false);
+    struct Religa {
+        ~Religa() { platform::FolderWatch::SetEnabled(true); }
+    } religa;
+    IniciaEInicializa({"--no-notify", "--slow-response", "300"});
+    Venda(25.90);
+    EXPECT_TRUE(Dial().Resp().TransacaoAprovada());
+    EXPECT_FALSE(Logou("inválido"));
+}
+
+// The component woken from another thread (the program ending) ends a notified wait for the
+// response, which no notification would end: the customer is still at the PIN pad.
+TEST_F(Transporte, WakingTheComponentEndsAWaitForTheResponse) {
+    IniciaEInicializa({"--slow-response", "600000"});
+    tef.SetEsperaSleep(500);
+    std::atomic<bool> despertado{false};
+    tef.OnAguardaResp = [&](const std::string&, int, bool& interromper) {
+        interromper = interromper || despertado;
+    };
+    std::thread programaTerminando([&] {
+        Aguarda([&] { return fs::exists(Dial().ArqResp()); }, 60000);
+        despertado = true;
+        tef.Despertar();
+    });
+    EXPECT_THROW(Venda(25.90), EPdvTEFArquivo);
+    programaTerminando.join();
+    EXPECT_TRUE(despertado);
 }
 
 struct Incompleta {

@@ -78,7 +78,9 @@ const char* const kAjuda =
     "                            (tab-separated, as received)\n"
     "  --save-requests DIR       keep a copy of every request, NNNN-HEADER.001\n"
     "  --pid-file FILE           write the process id once serving\n"
-    "  --poll MS                 how often the request file is looked for (20)\n"
+    "  --poll MS                 how often the request file is looked for at the longest (20);\n"
+    "                            a change in the folder is answered at once\n"
+    "  --no-notify               look only every --poll MS, without notifications of changes\n"
     "  --nsu-start N             first NSU handed out\n"
     "In gp-simulator.conf the same names stand without dashes, one \"name = value\" a line.\n"
     "SIGTERM or SIGINT ends it.\n";
@@ -163,6 +165,8 @@ bool AplicaOpcao(Opcoes& opcoes, const std::string& nome, const std::string& val
         return inteiro(opcoes.atrasoStatusVendaMs, 0, 600000);
     if (nome == "ignore-repeats")
         return flag(opcoes.ignorarRepetidas);
+    if (nome == "no-notify")
+        return flag(opcoes.semNotificacao);
     if (nome == "ignore") {
         if (valor.empty()) {
             return false;

@@ -35,7 +35,8 @@ struct Opcoes {
     std::string diario;            // one line per request received
     std::string pastaRequisicoes;  // a copy of every request received
     std::string arquivoPid;        // our process id, written once we serve
-    int intervaloMs = 20;          // how often req/intpos.001 is looked for
+    int intervaloMs = 20;          // how often req/intpos.001 is looked for, at the longest
+    bool semNotificacao = false;   // look only every intervaloMs, without notifications
     std::optional<std::int64_t> nsuInicial;
 };
 

@@ -6,6 +6,8 @@
 // in two halves as some gateway programs do.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -51,6 +54,59 @@ bool Dorme(int ms) {
     }
     return false;
 }
+
+// Wakes when a folder changes (inotify), so that requests are answered as they arrive rather than
+// on the next look; without notifications (--no-notify, or none to be had) it only sleeps.
+class Vigia {
+  public:
+    Vigia(const std::string& pasta, bool ativa) {
+        if (!ativa) {
+            return;
+        }
+        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0 && ::inotify_add_watch(fd_, pasta.c_str(),
+                                            IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO |
+                                                IN_MOVED_FROM | IN_DELETE | IN_ATTRIB) < 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~Vigia() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Vigia(const Vigia&) = delete;
+    Vigia& operator=(const Vigia&) = delete;
+
+    // Up to `ms`, less when the folder changed (or we are asked to stop).
+    void Espera(int ms) {
+        const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!gParar) {
+            const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
+                fim - std::chrono::steady_clock::now());
+            if (resta.count() <= 0) {
+                return;
+            }
+            // Short slices: a signal sets gParar and must be seen soon.
+            const int fatia = static_cast<int>(std::min<std::int64_t>(resta.count(), 50));
+            if (fd_ < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(fatia, 10)));
+                continue;
+            }
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, fatia) > 0) {
+                char eventos[4096];
+                while (::read(fd_, eventos, sizeof eventos) > 0) {
+                }
+                return;
+            }
+        }
+    }
+
+  private:
+    int fd_ = -1;
+};
 
 bool Existe(const std::string& caminho) {
     struct stat st {};
@@ -181,6 +237,8 @@ class Simulador {
             GravaAtomico(FOpcoes.arquivoPid, std::to_string(::getpid()) + "\n");
         }
         const std::string requisicao = Caminho("req/intpos.001");
+        FVigiaReq = std::make_unique<Vigia>(Caminho("req"), !FOpcoes.semNotificacao);
+        FVigiaResp = std::make_unique<Vigia>(Caminho("resp"), !FOpcoes.semNotificacao);
         while (!gParar) {
             struct stat st {};
             if (::stat(requisicao.c_str(), &st) == 0) {
@@ -198,7 +256,7 @@ class Simulador {
                     continue;
                 }
             }
-            Dorme(FOpcoes.intervaloMs);
+            FVigiaReq->Espera(FOpcoes.intervaloMs);
         }
         return 0;
     }
@@ -296,8 +354,9 @@ class Simulador {
     }
 
     void AguardaSumir(const std::string& arquivo, int limiteMs) {
-        for (int passado = 0; passado < limiteMs && Existe(arquivo) && !gParar; passado += 10) {
-            Dorme(10);
+        const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(limiteMs);
+        while (Existe(arquivo) && !gParar && std::chrono::steady_clock::now() < fim) {
+            FVigiaResp->Espera(10);
         }
     }
 
@@ -436,6 +495,7 @@ class Simulador {
     Opcoes FOpcoes;
     std::string FUltimaAtendida;
     std::set<std::string> FRespondidas;  // header and number of every request answered
+    std::unique_ptr<Vigia> FVigiaReq, FVigiaResp;
     std::int64_t FNsu = 0;
     int FRecebidas = 0;
 };

@@ -25,6 +25,9 @@ class MotorTest : public GatewayTest {
         tef.EsperaMinimaMensagemFinal = 0;
         tef.ConfirmarAntesDosComprovantes = true;
         tef.SetAutoFinalizarCupom(false);
+        // One round of attempts at a confirmation: tests of a gateway that never acknowledges
+        // it set a time of their own.
+        tef.EsperaConfirmacao = 0;
     }
 
     // The simulator started and the component initialised with the sale free; what the host saw
