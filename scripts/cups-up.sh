@@ -9,9 +9,11 @@ QUEUE=Talvane_PDF
 
 running() { lpstat -r 2>/dev/null | grep -q "is running"; }
 
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
+
 if ! running; then
-  SUDO=""
-  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+  SUDO=$(lib_sudo)
   $SUDO mkdir -p /run/cups
   # No service manager here: cupsd puts itself in the background.
   $SUDO /usr/sbin/cupsd

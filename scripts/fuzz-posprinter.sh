@@ -11,16 +11,9 @@ cd "$(dirname "$0")/.."
 SECONDS_TO_RUN=${1:-300}
 
 ./scripts/install-deps.sh
-need=()
-for p in clang libclang-rt-14-dev; do
-  [[ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)" == "install ok installed" ]] || need+=("$p")
-done
-if ((${#need[@]} > 0)); then
-  SUDO=""
-  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
-fi
+# shellcheck source=scripts/lib.sh
+source scripts/lib.sh
+lib_install_packages fuzz-posprinter clang libclang-rt-14-dev
 
 mkdir -p build-fuzz/corpus
 # Seeds: tagged receipts in the shapes the printer gets.

@@ -10,19 +10,9 @@ DURATION=${1:-300}
 
 ./scripts/install-deps.sh
 # clang and its libFuzzer runtime are needed only here.
-missing=()
-for p in clang libclang-rt-14-dev; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
-done
-if ((${#missing[@]} > 0)); then
-  SUDO=""
-  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
-  echo "fuzz-tef: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# shellcheck source=scripts/lib.sh
+source scripts/lib.sh
+lib_install_packages fuzz-tef clang libclang-rt-14-dev
 
 cmake -S . -B build-fuzz-tef -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ \

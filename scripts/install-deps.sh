@@ -24,11 +24,10 @@ PACKAGES=(
   nodejs python3-jsonschema python3-yaml dpkg-dev
 )
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
-done
+# shellcheck source=scripts/lib.sh
+source "$(dirname "$0")/lib.sh"
+
+mapfile -t missing < <(lib_missing_packages "${PACKAGES[@]}")
 # Debian's npm, unless the installed Node brings its own.
 command -v npm >/dev/null || missing+=(npm)
 
@@ -47,13 +46,7 @@ if ((${#missing[@]} == 0)); then
   exit 0
 fi
 
-SUDO=""
-if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
-
-echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
 # The Firebird server package asks for a SYSDBA password; let it pick one (set later).
-echo "firebird3.0-server shared/firebird/enabled boolean true" | $SUDO debconf-set-selections 2>/dev/null || true
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "firebird3.0-server shared/firebird/enabled boolean true" | $(lib_sudo) debconf-set-selections 2>/dev/null || true
+lib_install_packages install-deps "${missing[@]}"
 npm_modules

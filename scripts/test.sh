@@ -14,8 +14,16 @@ if ((${#sources[@]} > 0)); then
   clang-format --dry-run -Werror "${sources[@]}"
 fi
 
+# Every include points down the library graph (the checker comes with the project's shared
+# tools, beside the checkout).
+if [[ -x ../shared/tools/include-graph ]]; then
+  echo "== include graph"
+  ../shared/tools/include-graph
+fi
+
 echo "== configure and build (Debug, ASan + UBSan) in build-test/"
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVANE_SANITIZE=ON -DTALVANE_TESTS=ON >/dev/null
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVANE_SANITIZE=ON -DTALVANE_TESTS=ON \
+  -DTALVANE_WERROR=ON >/dev/null
 cmake --build build-test -j "$(nproc)"
 
 echo "== services"
