@@ -48,8 +48,10 @@ sale() {
         -H "$BENCH_AUTH" -H 'Content-Type: application/json' \
         -d "{\"Token\":\"bench\",\"NumeroNf\":\"$1\",\"Valor\":25.90}" \
         "http://127.0.0.1:$BENCH_PORT/api/tef" | awk '{ printf "%d", $1 * 1000 }')
-    grep -q '"Status":true' "$BENCH_WORK/answer.json" ||
+    if ! grep -q '"Status":true' "$BENCH_WORK/answer.json"; then
+        tail -n 30 "$dir/TEF_LOG.txt" "$dir/KORVEL_LOG.txt" "$gw/journal.txt" >&2 || true
         bench_fail "sale $1 was not approved: $(cat "$BENCH_WORK/answer.json")"
+    fi
     after=$(wc -l <"$gw/journal.txt")
     files=$(tail -n "$((after - before))" "$gw/journal.txt" |
         awk -F '\t' '{ n++ } $1 == "CRT" { n++ } END { print n }')

@@ -1,6 +1,7 @@
 // The host interface of the TEF component: messages, receipt-printer commands, questions about
 // the sale, the keyboard and mouse lock. Every one raises an event and checks its answer.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <thread>
@@ -76,7 +77,16 @@ void TPdvTEFD::AguardarTempoMinimoDeExibicao(std::chrono::steady_clock::time_poi
             bool interromper = false;
             OnAguardaResp("TempoMinimoMensagemFinal", segundos, interromper);
         }
-        platform::WaitUnlessWoken(std::chrono::milliseconds(FEsperaSleep), &FDespertador);
+        // The last look comes when the time is up, not up to a polling interval after it; the
+        // program ending cuts the wait short.
+        const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
+            TempoInicial + std::chrono::seconds(EsperaMinimaMensagemFinal) -
+            std::chrono::steady_clock::now());
+        if (platform::WaitUnlessWoken(std::clamp(resta, std::chrono::milliseconds(0),
+                                                 std::chrono::milliseconds(FEsperaSleep)),
+                                      &FDespertador)) {
+            break;
+        }
     }
 }
 

@@ -113,11 +113,29 @@ bool Existe(const std::string& caminho) {
     return ::stat(caminho.c_str(), &st) == 0;
 }
 
-std::string LeTudo(const std::string& caminho) {
-    std::ifstream entrada(caminho, std::ios::binary);
-    std::ostringstream texto;
-    texto << entrada.rdbuf();
-    return texto.str();
+// The bytes of the file at `caminho` and its identity, both from the one file opened: the system
+// may replace the file between a look at its name and the reading, and a request taken under the
+// identity of the file it replaced would be answered twice.
+bool LeComIdentidade(const std::string& caminho, std::string& bytes, struct stat& st) {
+    const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    // A file already deleted when it was opened is no request any more (and its identity has
+    // changed with the deletion).
+    bool ok = ::fstat(fd, &st) == 0 && st.st_nlink > 0;
+    std::vector<char> lidos;
+    char bloco[4096];
+    for (ssize_t n; ok && (n = ::read(fd, bloco, sizeof bloco)) != 0;) {
+        if (n < 0) {
+            ok = errno == EINTR;
+            continue;
+        }
+        lidos.insert(lidos.end(), bloco, bloco + n);
+    }
+    ::close(fd);
+    bytes.assign(lidos.begin(), lidos.end());
+    return ok;
 }
 
 bool EscreveTudo(int fd, const std::string& bytes) {
@@ -144,7 +162,9 @@ bool GravaAtomico(const std::string& caminho, const std::string& bytes) {
     if (fd < 0) {
         return false;
     }
-    const bool ok = EscreveTudo(fd, bytes) && ::fsync(fd) == 0;
+    // Renamed whole, not flushed: a gateway's status and response files need no durability here,
+    // and a flush would make every answer of this stand-in as slow as the disk.
+    const bool ok = EscreveTudo(fd, bytes);
     if (::close(fd) != 0 || !ok || ::rename(temporario.c_str(), caminho.c_str()) != 0) {
         ::unlink(temporario.c_str());
         return false;
@@ -241,8 +261,8 @@ class Simulador {
         FVigiaResp = std::make_unique<Vigia>(Caminho("resp"), !FOpcoes.semNotificacao);
         while (!gParar) {
             struct stat st {};
-            if (::stat(requisicao.c_str(), &st) == 0) {
-                const std::string bytes = LeTudo(requisicao);
+            std::string bytes;
+            if (LeComIdentidade(requisicao, bytes, st)) {
                 const Campos campos = LeCampos(bytes);
                 // The request stays where it is (the system deletes it); a file not seen before is
                 // a new request. One written in place may still be growing: only a complete one
