@@ -197,7 +197,13 @@ TEST_F(PaymentQueryTest, TheRunningStateWhileTheGatewayWaits) {
     auto pagamento = std::async(std::launch::async, [] { return Pagar("tok", "6001", "12"); });
     ASSERT_TRUE(Aguarda([&] { return !Com(sim->Diario(), "CRT").empty(); }, kPaciencia))
         << program->Output();
-    EXPECT_EQ(Estado("6001"), "EM_ANDAMENTO");
+    // A query that waited for the payment would wait for the customer: ten minutes.
+    auto primeira = std::async(std::launch::async, [] { return Estado("6001"); });
+    if (primeira.wait_for(kPatience) != std::future_status::ready) {
+        ::kill(program->Pid(), SIGTERM);
+        FAIL() << "the query waited for the payment";
+    }
+    EXPECT_EQ(primeira.get(), "EM_ANDAMENTO");
     const auto segunda = Pagar("tok", "6001", "12");
     ASSERT_TRUE(segunda);
     EXPECT_EQ(Texto(*segunda, "Mensagem"),
@@ -365,6 +371,23 @@ TEST_F(PaymentQueryTest, ATornLastLineOfTheJournalIsIgnored) {
     // Read again from the file alone.
     Reinicia();
     EXPECT_EQ(Texto(Consultar("9002").corpo, "NSU"), Texto(*segundo, "NSU"));
+}
+
+// A payment journal that cannot be written (a folder stands in its place): the payment is refused
+// with the reason before the gateway hears of it, and the query says why it cannot answer.
+TEST_F(PaymentQueryTest, WithoutAJournalNoPaymentIsMade) {
+    fs::create_directory(Diario());
+    Inicia({});
+    const auto pagamento = Pagar("tok", "1", "10");
+    ASSERT_TRUE(pagamento) << program->Output();
+    EXPECT_EQ(pagamento->at("Status"), json::value(false));
+    const std::string mensagem = Texto(*pagamento, "Mensagem");
+    EXPECT_TRUE(mensagem.starts_with("O pagamento não foi feito: Diário de pagamentos " + Diario()))
+        << mensagem;
+    EXPECT_TRUE(sim->Diario().empty()) << ::testing::PrintToString(Cabecalhos(sim->Diario()));
+    const Consulta consulta = Consultar("1");
+    EXPECT_EQ(consulta.status, 500u);
+    EXPECT_NE(Texto(consulta.corpo, "message").find(Diario()), std::string::npos);
 }
 
 // A number the journal does not hold is 404 with the engine's error object; the route asks for
