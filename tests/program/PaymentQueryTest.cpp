@@ -146,8 +146,10 @@ class PaymentQueryTest : public ::testing::Test {
 // that the payment runs (the payment holds its lock all along); the payment goes on, and the
 // query then gives the approval the caller missed, with the NSU the gateway confirmed.
 TEST_F(PaymentQueryTest, ACallerThatHungUpReadsTheApprovalItMissed) {
-    // The sale's response is written in two halves 3 s apart: the customer typing the PIN.
-    Inicia({"--slow-response", "3000", "--nsu-start", "810000"});
+    // The sale's response is written in two halves 8 s apart: the customer typing the PIN, long
+    // enough for the query and the hang-up to come first on a busy machine, short of the 10 s after
+    // which a half-written response that does not change is judged as it stands.
+    Inicia({"--slow-response", "8000", "--nsu-start", "810000"});
     const int fd = Connect(kProgramPort);
     ASSERT_GE(fd, 0);
     const std::string corpo = Corpo("tok", "5001", "25.90");
