@@ -8,6 +8,9 @@ namespace app {
 rest::Services ProgramServices() {
     rest::Services services;
     services.Pagar = [](const TOrdemTef& ordem) { return TTefService::Pagar(ordem); };
+    services.Consultar = [](const std::string& numeroNf) {
+        return TTefService::Consultar(numeroNf);
+    };
     services.Imprimir = [](const std::string& linha1, const std::string& linha2,
                            rest::Preview preview) {
         return TPrintService::Imprimir(

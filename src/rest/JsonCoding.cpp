@@ -50,6 +50,16 @@ struct Fields<TRetornoTef> {
 };
 
 template <>
+struct Fields<TPagamentoTef> {
+    static constexpr auto value = std::tuple{
+        Field{"NumeroNf", &TPagamentoTef::NumeroNf}, Field{"Estado", &TPagamentoTef::Estado},
+        Field{"Status", &TPagamentoTef::Status},     Field{"Mensagem", &TPagamentoTef::Mensagem},
+        Field{"Rede", &TPagamentoTef::Rede},         Field{"NSU", &TPagamentoTef::NSU},
+        Field{"cAut", &TPagamentoTef::cAut},         Field{"Valor", &TPagamentoTef::Valor},
+        Field{"Inicio", &TPagamentoTef::Inicio},     Field{"Fim", &TPagamentoTef::Fim}};
+};
+
+template <>
 struct Fields<TRetorno> {
     static constexpr auto value =
         std::tuple{Field{"Status", &TRetorno::Status}, Field{"Mensagem", &TRetorno::Mensagem}};
@@ -318,6 +328,9 @@ std::string ToJson(const TOrdemTef& record) {
     return Render(record);
 }
 std::string ToJson(const TRetornoTef& record) {
+    return Render(record);
+}
+std::string ToJson(const TPagamentoTef& record) {
     return Render(record);
 }
 std::string ToJson(const TRetorno& record) {

@@ -8,6 +8,7 @@
 #include "core/TCliente.h"
 #include "core/TEtiqueta.h"
 #include "core/TOrdemTef.h"
+#include "core/TPagamentoTef.h"
 #include "core/TRetorno.h"
 #include "core/TRetornoTef.h"
 
@@ -18,6 +19,7 @@ namespace rest {
 std::string ToJson(const TCliente& record);
 std::string ToJson(const TOrdemTef& record);
 std::string ToJson(const TRetornoTef& record);
+std::string ToJson(const TPagamentoTef& record);
 std::string ToJson(const TRetorno& record);
 std::string ToJson(const TEtiqueta& record);
 std::string ToJson(const std::vector<TCliente>& records);

@@ -15,6 +15,10 @@ TRetornoTef PagamentoIndisponivel(const TOrdemTef&) {
     return retorno;
 }
 
+std::optional<TPagamentoTef> NenhumPagamento(const std::string&) {
+    return std::nullopt;
+}
+
 TRetorno ImpressaoIndisponivel(const std::string&, const std::string&, Preview) {
     return TRetorno{"ERRO", kIndisponivel};
 }

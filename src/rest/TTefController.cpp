@@ -12,6 +12,7 @@ web::ControllerClass TTefController::Class(const rest::Services& services) {
         {
             Action("Index", HttpMethod::Get, "/", &TTefController::Index),
             Action("Pagar", HttpMethod::Post, "/tef", &TTefController::Pagar),
+            Action("Consultar", HttpMethod::Get, "/tef/($id)", &TTefController::Consultar),
         },
         [&services] { return std::make_unique<TTefController>(services); });
 }
@@ -23,4 +24,13 @@ void TTefController::Index() {
 // The outcome, approved or not, is in the record's Status and Mensagem; the answer is 200.
 void TTefController::Pagar() {
     Render(rest::ToJson(services_.Pagar(rest::FromJson<TOrdemTef>(JsonBody()))));
+}
+
+// The latest payment for the document number, as the journal holds it; 404 when it holds none.
+void TTefController::Consultar(const std::string& numeroNf) {
+    const std::optional<TPagamentoTef> pagamento = services_.Consultar(numeroNf);
+    if (!pagamento) {
+        throw EPagamentoNaoEncontrado();
+    }
+    Render(rest::ToJson(*pagamento));
 }

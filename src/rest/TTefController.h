@@ -1,7 +1,16 @@
 #pragma once
 
+#include <string>
+
+#include "http/EMVCException.h"
 #include "http/MVCController.h"
 #include "rest/Services.h"
+
+// A document number for which the payment journal holds no payment.
+class EPagamentoNaoEncontrado : public EMVCException {
+  public:
+    EPagamentoNaoEncontrado() : EMVCException("Pagamento não encontrado.", 404) {}
+};
 
 // Card payments.
 class TTefController : public web::MVCController {
@@ -13,6 +22,7 @@ class TTefController : public web::MVCController {
 
     void Index();
     void Pagar();
+    void Consultar(const std::string& numeroNf);
 
   private:
     const rest::Services& services_;

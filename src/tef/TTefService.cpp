@@ -12,6 +12,8 @@
 #include "core/TFuncoes.h"
 #include "platform/DateTimeFormat.h"
 #include "platform/NumberFormat.h"
+#include "platform/Paths.h"
+#include "tef/DiarioPagamentos.h"
 #include "tef/TdmTEF.h"
 
 namespace {
@@ -30,7 +32,51 @@ void Log(const std::string& texto) {
     TFuncoes::GravarLog(texto);
 }
 
+// For what must not stop a payment nor its answer.
+void LogSemFalha(const std::string& texto) noexcept {
+    try {
+        TFuncoes::GravarLog(texto);
+    } catch (...) {
+    }
+}
+
+tef::DiarioPagamentos& Diario() {
+    static tef::DiarioPagamentos diario(platform::ExecutableFolder() + TTefService::kArquivoDiario);
+    return diario;
+}
+
+// Whatever the journal cannot take is in the application log instead.
+template <class Passo>
+void NoDiario(Passo passo) noexcept {
+    try {
+        passo(Diario());
+    } catch (const std::exception& e) {
+        LogSemFalha(std::string("Erro: ") + e.what());
+    }
+}
+
+// What the initialisation of `dm` settled of the payments earlier runs left half done; with
+// `transacoes` false only whether it is all settled now (what the initialisation kept aside for
+// later, an approval that landed during it, is undone before and after the sale).
+void RegistraRecuperacao(TdmTEF& dm, bool inicializado, bool transacoes) {
+    bool nadaPendente = false;
+    try {
+        nadaPendente = inicializado && !dm.RestaRecuperar();
+    } catch (const std::exception&) {
+    }
+    static const std::vector<tef::TransacaoRecuperada> kNenhuma;
+    const auto& recuperadas = transacoes ? dm.TransacoesRecuperadas() : kNenhuma;
+    if (recuperadas.empty() && !nadaPendente) {
+        return;
+    }
+    NoDiario([&](tef::DiarioPagamentos& diario) { diario.Recuperar(recuperadas, nadaPendente); });
+}
+
 }  // namespace
+
+std::optional<TPagamentoTef> TTefService::Consultar(const std::string& NumeroNf) {
+    return Diario().Consultar(NumeroNf);
+}
 
 TdmTEF& TTefService::ReloadTEF() {
     const std::lock_guard<std::mutex> guarda(gModulo);
@@ -51,6 +97,28 @@ void TTefService::Interromper() {
 }
 
 TRetornoTef TTefService::Pagar(const TOrdemTef& AOrdem) {
+    // The payment's entry in the journal, once it began; the amount as the gateway gets it.
+    std::optional<std::uint64_t> registro;
+    Currency valor = AOrdem.Valor;
+    const TRetornoTef retorno = Executar(AOrdem, registro, valor);
+    // The outcome is on disk before it is answered.
+    if (registro) {
+        const tef::EstadoPagamento estado = retorno.Status ? tef::EstadoPagamento::Aprovado
+                                            : retorno.Mensagem == kConfirmacaoPendente
+                                                ? tef::EstadoPagamento::ConfirmacaoPendente
+                                                : tef::EstadoPagamento::NaoProcessado;
+        NoDiario(
+            [&](tef::DiarioPagamentos& diario) { diario.Concluir(*registro, estado, retorno); });
+    } else {
+        NoDiario([&](tef::DiarioPagamentos& diario) {
+            diario.Recusar(AOrdem.NumeroNf, valor, retorno.Mensagem);
+        });
+    }
+    return retorno;
+}
+
+TRetornoTef TTefService::Executar(const TOrdemTef& AOrdem, std::optional<std::uint64_t>& registro,
+                                  Currency& valorDiario) {
     TRetornoTef retorno;
     std::vector<std::string> log;
     try {
@@ -69,6 +137,7 @@ TRetornoTef TTefService::Pagar(const TOrdemTef& AOrdem) {
             throw std::runtime_error("O valor deve ser no máximo 9.999.999.999,99.");
         }
         const Currency valor = Currency::FromTenThousandths(centavos * (Currency::kScale / 100));
+        valorDiario = valor;
         // The data module is the one of the payment in progress: a second payment would free it
         // under the first one.
         const std::unique_lock<std::mutex> trava(gPagamento, std::try_to_lock);
@@ -78,9 +147,30 @@ TRetornoTef TTefService::Pagar(const TOrdemTef& AOrdem) {
         if (gEncerrando) {
             throw std::runtime_error(kProgramaEncerrando);
         }
+        // The journal has the payment before the gateway hears of it: a payment whose answer
+        // could be lost without a trace is not made.
+        try {
+            registro = Diario().Iniciar(AOrdem.NumeroNf, valor);
+        } catch (const std::exception& e) {
+            throw std::runtime_error(std::string("O pagamento não foi feito: ") + e.what());
+        }
+        const std::uint64_t id = *registro;
 
         TdmTEF& dm = ReloadTEF();
-        dm.ConfigurarTEF(&log);
+        dm.OnVendaAprovada = [id](const TRetornoTef& aprovada) {
+            NoDiario([&](tef::DiarioPagamentos& diario) {
+                diario.Aprovar(id, aprovada.Rede, aprovada.NSU, aprovada.cAut);
+            });
+        };
+        dm.OnVendaConfirmada = [id](const TRetornoTef& confirmada) {
+            NoDiario([&](tef::DiarioPagamentos& diario) {
+                diario.Concluir(id, tef::EstadoPagamento::Aprovado,
+                                TRetornoTef{true, tef::kMensagemAprovado, confirmada.Rede,
+                                            confirmada.NSU, confirmada.cAut});
+            });
+        };
+        const bool inicializado = dm.ConfigurarTEF(&log);
+        RegistraRecuperacao(dm, inicializado, true);
         Log("CONECTANDO AO TEF...");
 
         if (AOrdem.Valor == kValorDeTeste) {
@@ -105,6 +195,7 @@ TRetornoTef TTefService::Pagar(const TOrdemTef& AOrdem) {
         Log("VALOR: " + platform::FormatFloat("0.00", static_cast<double>(centavos) / 100.0));
 
         dm.ProcessarPagamento(AOrdem.NumeroNf, TFormaPagamento::fpNULL, valor);
+        RegistraRecuperacao(dm, inicializado, false);
         if (!dm.FRetornoTef.Status) {
             if (dm.ConfirmacaoPendente()) {
                 // Approved, not confirmed: the caller learns which card transaction stands open.
@@ -119,12 +210,12 @@ TRetornoTef TTefService::Pagar(const TOrdemTef& AOrdem) {
                 }
                 return retorno;
             }
-            throw std::runtime_error(dm.MensagemFalha().empty() ? "Pagamento não processado!"
+            throw std::runtime_error(dm.MensagemFalha().empty() ? tef::kMensagemNaoProcessado
                                                                 : dm.MensagemFalha());
         }
         // Confirmed with the gateway: from here on the payment stands.
         retorno.Status = true;
-        retorno.Mensagem = "TEF concluído com sucesso!";
+        retorno.Mensagem = tef::kMensagemAprovado;
         retorno.Rede = dm.FRetornoTef.Rede;
         retorno.NSU = dm.FRetornoTef.NSU;
         retorno.cAut = dm.FRetornoTef.cAut;

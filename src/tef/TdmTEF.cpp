@@ -10,7 +10,9 @@
 #include "core/TFuncoes.h"
 #include "platform/NumberFormat.h"
 #include "platform/Paths.h"
+#include "tef/CopiaSeguranca.h"
 #include "tef/EPdvTEF.h"
+#include "tef/TPdvTEFArquivo.h"
 #include "tef/TPdvTEFDDial.h"
 #include "tef/TPdvTEFDReq.h"
 
@@ -203,6 +205,12 @@ bool TdmTEF::ConfigurarTEF(std::vector<std::string>* Memo) {
         ConfigurarPosPrinter();
         AtivarPosPrinter();
 
+        FRecuperadas.clear();
+        FRecuperando = true;
+        struct Fim {
+            bool& f;
+            ~Fim() { f = false; }
+        } fim{FRecuperando};
         PdvTEFD.Inicializar(gpTefDial);
         AdicionarLinhaLog("TEF Ativo");
         return true;
@@ -235,6 +243,14 @@ void TdmTEF::AtivarPosPrinter() {
         throw std::runtime_error("Porta não definida");
     }
     PdvPosPrinter.Ativar();
+}
+
+bool TdmTEF::RestaRecuperar() {
+    TPdvTEFDDial& dial = PdvTEFD.TEFDial();
+    const std::string& pasta = PdvTEFD.PathBackup();
+    return !tef::ListaCopiasSeguranca(pasta, dial.Name, tef::kSufixoCopia).empty() ||
+           !tef::ListaCopiasSeguranca(pasta, dial.Name, tef::kSufixoDesfazer).empty() ||
+           (!dial.ArqResp().empty() && tef::ArquivoExiste(dial.ArqResp() + tef::kSufixoDesfazer));
 }
 
 bool TdmTEF::TestarTEF() {
@@ -277,6 +293,12 @@ bool TdmTEF::ProcessarPagamento(const std::string& COO, TFormaPagamento /*TipoPa
                 aprovada->Rede = ultima.Rede;
                 aprovada->NSU = ultima.NSU;
                 aprovada->cAut = ultima.CodigoAutorizacaoTransacao;
+                if (OnVendaAprovada) {
+                    try {
+                        OnVendaAprovada(*aprovada);
+                    } catch (const std::exception&) {
+                    }
+                }
             }
             FStatusVenda = stsFinalizada;
             PdvTEFD.ImprimirTransacoesPendentes();
@@ -448,6 +470,19 @@ void TdmTEF::PdvTEFDComandaECFImprimeVia(TPdvTEFDTipoRelatorio /*TipoRelatorio*/
 }
 
 void TdmTEF::PdvTEFDDepoisConfirmarTransacoes(TPdvTEFDRespostasPendentes& RespostasPendentes) {
+    // Told before anything is printed: a receipt that fails does not undo a confirmation.
+    for (const auto& item : RespostasPendentes) {
+        const TPdvTEFResp& resp = *item;
+        if (FRecuperando) {
+            FRecuperadas.push_back({true, resp.Rede, resp.NSU, resp.CodigoAutorizacaoTransacao});
+        } else if (OnVendaConfirmada) {
+            try {
+                OnVendaConfirmada(
+                    TRetornoTef{true, {}, resp.Rede, resp.NSU, resp.CodigoAutorizacaoTransacao});
+            } catch (const std::exception&) {
+            }
+        }
+    }
     for (const auto& item : RespostasPendentes) {
         const TPdvTEFResp& resp = *item;
         FRetornoTef.Status = true;
@@ -474,6 +509,10 @@ void TdmTEF::PdvTEFDDepoisConfirmarTransacoes(TPdvTEFDRespostasPendentes& Respos
 
 void TdmTEF::PdvTEFDDepoisCancelarTransacoes(TPdvTEFDRespostasPendentes& RespostasPendentes) {
     for (const auto& item : RespostasPendentes) {
+        if (FRecuperando) {
+            FRecuperadas.push_back(
+                {false, item->Rede, item->NSU, item->CodigoAutorizacaoTransacao});
+        }
         AdicionarLinhaLog("Cancelada: " + item->Header() + " ID: " + std::to_string(item->ID()));
         AdicionarLinhaLog("- Rede: " + item->Rede + ", NSU: " + item->NSU);
     }

@@ -10,6 +10,7 @@
 #include "core/TFormaPagamento.h"
 #include "core/TRetornoTef.h"
 #include "posprinter/TPdvPosPrinter.h"
+#include "tef/DiarioPagamentos.h"
 #include "tef/TPdvTEFD.h"
 
 // The state of the sale that the data module plays towards the TEF component, which expects a
@@ -73,6 +74,21 @@ class TdmTEF {
     // payment was not processed (an approval the system undid); empty otherwise.
     const std::string& MensagemFalha() const { return FMensagemFalha; }
 
+    // The sale of ProcessarPagamento was approved (Rede, NSU and cAut filled); its confirmation
+    // comes next. A handler that throws does not stop the sale.
+    std::function<void(const TRetornoTef& aprovada)> OnVendaAprovada;
+    // The gateway program acknowledged the confirmation of that sale (Rede, NSU and cAut
+    // filled), before its receipt is printed and its files deleted.
+    std::function<void(const TRetornoTef& confirmada)> OnVendaConfirmada;
+    // After ConfigurarTEF: what its initialisation's recovery confirmed or undid (transactions
+    // earlier payments left).
+    const std::vector<tef::TransacaoRecuperada>& TransacoesRecuperadas() const {
+        return FRecuperadas;
+    }
+    // Whether a backup copy or a record of an approval to undo is still there for a later
+    // initialisation to settle.
+    bool RestaRecuperar();
+
     // Where the error of TestarPosPrinter goes (a dialog, in a program with windows); unbound,
     // it goes to the application log.
     std::function<void(const std::string& mensagem)> OnErroImpressora;
@@ -123,6 +139,9 @@ class TdmTEF {
     std::atomic<bool> FInterrompido{false};
     bool FConfirmacaoPendente = false;
     std::string FMensagemFalha;
+    // ConfigurarTEF is initialising the component: confirmations and undos are its recovery's.
+    bool FRecuperando = false;
+    std::vector<tef::TransacaoRecuperada> FRecuperadas;
 };
 
 // The data module of the last payment (the first one made at start-up until a payment replaces

@@ -388,6 +388,10 @@ TEST_F(ContractTest, EveryAnswerIsDescribed) {
          R"({"Token":"tok-3","NumeroNf":"123458","Valor":99.99})"});
     Run({"no token", "POST", "/api/tef", Json(), R"({"NumeroNf":"1","Valor":10})"});
     Run({"no amount", "POST", "/api/tef", Json(), R"({"Token":"tok-4","NumeroNf":"1"})"});
+    Run({"approved payment asked for", "GET", "/api/tef/123456", WithAuth()});
+    Run({"declined payment asked for", "GET", "/api/tef/123458", WithAuth()});
+    Run({"refused payment asked for", "GET", "/api/tef/1", WithAuth()});
+    Run({"unknown payment", "GET", "/api/tef/999999", WithAuth()});
 
     // Labels.
     Run({"label", "POST", "/api/print", Json(), R"({"Nome":"Pão de Queijo","Descricao":"R$ 1"})"});
