@@ -20,6 +20,7 @@
 #include "Bytes.h"
 #include "posprinter/TPdvDevice.h"
 #include "posprinter/TPdvDeviceRaw.h"
+#include "support/Eventually.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -29,19 +30,20 @@ namespace {
 using testbytes::Hex;
 using testbytes::Mensagem;
 
-// Reads from `fd` until `n` bytes came or two seconds passed.
+// Reads from `fd` (non-blocking) until `n` bytes came, the other side closed, or the tests'
+// patience ran out.
 std::string LerAte(int fd, size_t n) {
     std::string lido;
-    const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (lido.size() < n && std::chrono::steady_clock::now() < prazo) {
-        char buffer[4096];
-        const ssize_t k = ::read(fd, buffer, std::min(sizeof buffer, n - lido.size()));
-        if (k > 0) {
-            lido.append(buffer, static_cast<size_t>(k));
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+    support::Eventually(
+        [&] {
+            char buffer[4096];
+            const ssize_t k = ::read(fd, buffer, std::min(sizeof buffer, n - lido.size()));
+            if (k > 0) {
+                lido.append(buffer, static_cast<size_t>(k));
+            }
+            return lido.size() >= n || k == 0;
+        },
+        support::kPatience, std::chrono::milliseconds(5));
     return lido;
 }
 
@@ -132,12 +134,9 @@ class SerialTransportTest : public testing::Test {
         const char* argv[] = {"socat", a.c_str(), b.c_str(), nullptr};
         ASSERT_EQ(
             posix_spawnp(&socat_, "socat", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-        const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (
-            !(std::filesystem::exists(dir.File("a")) && std::filesystem::exists(dir.File("b")))) {
-            ASSERT_LT(std::chrono::steady_clock::now(), prazo) << "socat made no terminals";
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        ASSERT_TRUE(support::Eventually([&] {
+            return std::filesystem::exists(dir.File("a")) && std::filesystem::exists(dir.File("b"));
+        })) << "socat made no terminals";
         porta = std::filesystem::canonical(dir.File("a")).string();
         outra = ::open(dir.File("b").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(outra, 0);
@@ -234,11 +233,7 @@ class CupsTransportTest : public testing::Test {
     }
     static std::string Capturado(const std::string& titulo) {
         const std::string arquivo = "/var/spool/talvane-capture/" + titulo + ".prn";
-        const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!std::filesystem::exists(arquivo) && std::chrono::steady_clock::now() < prazo) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (!std::filesystem::exists(arquivo)) {
+        if (!support::Eventually([&] { return std::filesystem::exists(arquivo); })) {
             return "(nenhum trabalho)";
         }
         std::string bytes = support::ReadFile(arquivo);

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "HttpTestClient.h"
 #include "ProgramProcess.h"
+#include "support/HttpClient.h"
 #include "support/TempDir.h"
 #include "support/printing/PdfPage.h"
 #include "support/printing/PrivateCups.h"
@@ -39,9 +39,7 @@ struct Answer {
 Answer Print(const std::string& nome, const std::string& descricao) {
     const std::string body =
         boost::json::serialize(boost::json::object{{"Nome", nome}, {"Descricao", descricao}});
-    const auto reply = rest_test::Send(
-        kProgramPort, rest_test::http::verb::post, "/api/print", body,
-        {{"Authorization", rest_test::kGoodAuthorization}, {"Content-Type", "application/json"}});
+    const auto reply = support::Call(kProgramPort, support::http::verb::post, "/api/print", body);
     Answer answer{reply.result_int(), {}, {}};
     const boost::json::object json = boost::json::parse(reply.body()).as_object();
     answer.Status = json.at("Status").as_string().c_str();
