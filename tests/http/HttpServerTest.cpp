@@ -602,18 +602,25 @@ TEST_F(HttpServerTest, ClosesAConnectionWhoseHeaderTrickles) {
     EXPECT_EQ(next.Get("/next").body(), "GET /next\n");
 }
 
+// However many connections wait, the server runs its socket thread, its standing workers and at
+// most the watcher that gives starved requests a thread of their own (here never more than the
+// standing ones). When a worker is still on its way back from a request, the next may start the
+// second standing worker or the watcher: the count is a bound, not an exact number.
 TEST_F(HttpServerTest, IdleConnectionsHoldNoThreads) {
-    Start();
+    web::HttpServerOptions options;
+    options.workerThreads = 2;
+    options.maxRequestsInProgress = 2;
+    Start(options);
+    constexpr std::size_t kMostThreads = 1 + 2 + 1;
     Client first(Port());
     EXPECT_EQ(first.Get("/warm").result(), http::status::ok);
-    const std::size_t before = web::LiveServerThreads();
     std::vector<std::unique_ptr<Client>> idle;
     for (int i = 0; i < 300; ++i) {
         idle.push_back(std::make_unique<Client>(Port()));
     }
     Client real(Port());
     EXPECT_EQ(real.Get("/real").body(), "GET /real\n");
-    EXPECT_EQ(web::LiveServerThreads(), before);
+    EXPECT_LE(web::LiveServerThreads(), kMostThreads);
 }
 
 TEST_F(HttpServerTest, AtTheBoundTheLongestIdleConnectionMakesRoom) {
