@@ -10,6 +10,7 @@
 #include "store/ConnectionPool.h"
 #include "store/EClienteNaoEncontrado.h"
 #include "store/TClientesService.h"
+#include "support/Eventually.h"
 #include "support/TcpRelay.h"
 #include "support/firebird/TestDatabase.h"
 
@@ -107,16 +108,27 @@ TEST_F(ConnectionPoolTest, AtMostTheLimitOpenAndABoundedWaitForOne) {
     EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
     EXPECT_FALSE(TClientesService::Post(TCliente{"", "Sem vez", "", ""}));
     EXPECT_EQ(ServerSideAttachments(), "2");
+}
 
-    // One given back while another caller waits goes to that caller.
+// One given back while another caller waits goes to that caller, not to a new connection.
+TEST_F(ConnectionPoolTest, AConnectionGivenBackGoesToTheCallerWaiting) {
+    Use({.maxConnections = 2, .waitTimeout = support::kPatience});
+    store::Connection a(store::kConnectionDefName);
+    store::Connection b(store::kConnectionDefName);
+    a.Open();
+    b.Open();
     const std::string attachment = Attachment(a);
+
     std::thread giver([&] {
-        std::this_thread::sleep_for(100ms);
+        // Only once the caller waits: given back earlier, it would simply find it idle.
+        EXPECT_TRUE(support::Eventually([] { return Pool()->WaitingCount() == 1; }));
         a.Close();
     });
+    store::Connection c(store::kConnectionDefName);
     EXPECT_NO_THROW(c.Open());
     giver.join();
     EXPECT_EQ(Attachment(c), attachment);
+    EXPECT_EQ(Pool()->OpenCount(), 2u);
 }
 
 TEST_F(ConnectionPoolTest, AConnectionLostInUseIsDroppedNotGivenBack) {
