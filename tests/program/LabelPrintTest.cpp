@@ -39,7 +39,7 @@ struct Answer {
 Answer Print(const std::string& nome, const std::string& descricao) {
     const std::string body =
         boost::json::serialize(boost::json::object{{"Nome", nome}, {"Descricao", descricao}});
-    const auto reply = support::Call(kProgramPort, support::http::verb::post, "/api/print", body);
+    const auto reply = support::Call(ProgramPort(), support::http::verb::post, "/api/print", body);
     Answer answer{reply.result_int(), {}, {}};
     const boost::json::object json = boost::json::parse(reply.body()).as_object();
     answer.Status = json.at("Status").as_string().c_str();
@@ -53,12 +53,8 @@ Answer Print(const std::string& nome, const std::string& descricao) {
 class LabelPrintTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!Network::Get().Isolated()) {
-            if (const int fd = Connect(kProgramPort); fd >= 0) {
-                ::close(fd);
-                GTEST_SKIP() << "port 5201 is taken on this machine: stop the program serving it, "
-                                "or run as root, where the test gets a network of its own";
-            }
+        if (const auto why = WhyPortUnavailable()) {
+            GTEST_SKIP() << *why;
         }
         pdfs_ = cups_.AddPdfQueue("Etiquetas_PDF") ? cups_.PdfFolder() : cups_.CaptureFolder();
         if (pdfs_ == cups_.CaptureFolder()) {

@@ -66,7 +66,8 @@ Resposta Pagar(const std::string& token, const std::string& numeroNf, const std:
         ",\"Valor\":" + valor + "}";
     Resposta resposta;
     try {
-        const auto reply = support::Call(kProgramPort, support::http::verb::post, "/api/tef", body);
+        const auto reply =
+            support::Call(ProgramPort(), support::http::verb::post, "/api/tef", body);
         const boost::json::object json = boost::json::parse(reply.body()).as_object();
         resposta.respondeu = reply.result_int() == 200;
         resposta.Status = json.at("Status").as_bool();
