@@ -1,5 +1,6 @@
 #include "support/firebird/PrivateFirebird.h"
 
+#include "support/Eventually.h"
 #include "support/firebird/TestDatabase.h"
 
 #include <netinet/in.h>
@@ -38,6 +39,26 @@ bool Accepts(std::uint16_t port) {
     const bool accepted = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return accepted;
+}
+
+struct IsqlRun {
+    bool succeeded = false;
+    std::string output;
+};
+
+// Runs `script` with isql-fb, stopping at the first failed statement; given up after `seconds`.
+IsqlRun Isql(const fs::path& script, int seconds) {
+    FILE* isql = ::popen(("timeout " + std::to_string(seconds) + " isql-fb -q -bail -i '" +
+                          script.string() + "' 2>&1")
+                             .c_str(),
+                         "r");
+    IsqlRun run;
+    char buffer[4096];
+    for (std::size_t n; isql != nullptr && (n = std::fread(buffer, 1, sizeof buffer, isql)) > 0;) {
+        run.output.append(buffer, n);
+    }
+    run.succeeded = isql != nullptr && ::pclose(isql) == 0;
+    return run;
 }
 
 }  // namespace
@@ -116,16 +137,18 @@ void PrivateFirebird::Start() {
         ::execve(argv[0], argv, envp.data());
         ::_exit(127);
     }
-    for (int i = 0; i < 3000; ++i) {
-        if (Accepts(port_)) {
-            // It listens before its engine is ready, and a login in that moment can stall.
-            std::this_thread::sleep_for(2s);
-            return;
-        }
-        std::this_thread::sleep_for(10ms);
+    // It listens before its engine is ready, and a login in that moment can stall: it is ready
+    // once a login gets as far as the database (here one that does not exist). A stalled try is
+    // given up and made again.
+    const fs::path probe = dir_.path() / "probe.sql";
+    WriteFile(probe, "connect '127.0.0.1/" + std::to_string(port_) + ":" + root +
+                         "/none.fdb' user 'SYSDBA' password 'lanternfy';\n");
+    if (!Eventually([&] {
+            return Accepts(port_) && Isql(probe, 10).output.find("I/O error") != std::string::npos;
+        })) {
+        throw std::runtime_error("the private Firebird server on port " + std::to_string(port_) +
+                                 " does not take logins");
     }
-    throw std::runtime_error("the private Firebird server does not listen on port " +
-                             std::to_string(port_));
 }
 
 void PrivateFirebird::Stop() {
@@ -152,26 +175,19 @@ std::string PrivateFirebird::CreateDatabase() {
     WriteFile(input, "create database '127.0.0.1/" + std::to_string(port_) + ":" + path +
                          "' user 'SYSDBA' password 'lanternfy' default character set WIN1252;\n" +
                          ReadFile(TALVANE_SCHEMA_SQL));
-    std::string output;
     // A server that has just started may refuse the first logins for a moment.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        FILE* isql = ::popen(("isql-fb -q -bail -i '" + input.string() + "' 2>&1").c_str(), "r");
-        output.clear();
-        char buffer[4096];
-        for (std::size_t n;
-             isql != nullptr && (n = std::fread(buffer, 1, sizeof buffer, isql)) > 0;) {
-            output.append(buffer, n);
-        }
-        if (isql != nullptr && ::pclose(isql) == 0) {
-            return path;
-        }
-        if (output.find("during login") == std::string::npos) {
-            break;
-        }
-        std::this_thread::sleep_for(200ms);
+    IsqlRun run;
+    Eventually(
+        [&] {
+            run = Isql(input, static_cast<int>(kPatience / 1s));
+            return run.succeeded || run.output.find("during login") == std::string::npos;
+        },
+        kPatience, 200ms);
+    if (!run.succeeded) {
+        throw std::runtime_error("could not create a database on the private Firebird server: " +
+                                 run.output);
     }
-    throw std::runtime_error("could not create a database on the private Firebird server: " +
-                             output);
+    return path;
 }
 
 }  // namespace support

@@ -16,7 +16,8 @@ namespace support {
 // Needs the right to read the machine's security database (root).
 class PrivateFirebird {
   public:
-    // Starts it; throws std::runtime_error when it does not accept connections within 30 s.
+    // Starts it; throws std::runtime_error when it does not take logins within the tests'
+    // patience.
     PrivateFirebird();
     // Stops it and removes its folder.
     ~PrivateFirebird();
