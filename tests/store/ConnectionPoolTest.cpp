@@ -25,8 +25,8 @@ using support::TestDatabase;
 class ConnectionPoolTest : public testing::Test {
   protected:
     void SetUp() override {
-        support::DefineConnection("localhost", "3050", database_.Path(), "lanternfy", {},
-                                  kObserver);
+        support::DefineConnection("localhost", support::FirebirdPort(), database_.Path(),
+                                  "lanternfy", {}, kObserver);
     }
     void TearDown() override { store::ConnectionDefinitions::Remove(kObserver); }
 
@@ -160,7 +160,7 @@ TEST_F(ConnectionPoolTest, AConnectionLostWhileIdleIsReplacedUnseen) {
 // the statement fails, both are dropped (never given back, and never detached over the dead
 // network, which would end the process), and the calls that follow fail cleanly.
 TEST_F(ConnectionPoolTest, ConnectionsWhoseServerWentAwayAreDropped) {
-    support::TcpRelay relay(3050);
+    support::TcpRelay relay(static_cast<std::uint16_t>(std::stoi(support::FirebirdPort())));
     support::DefineConnection("127.0.0.1", std::to_string(relay.Port()), database_.Path(),
                               "lanternfy", {.checkAfterIdle = 0ms});
     store::Connection inUse(store::kConnectionDefName);

@@ -55,10 +55,9 @@ TEST_F(CreatePoolConnectionTest, BuiltInValuesReachTheProgramsDatabase) {
 
 TEST_F(CreatePoolConnectionTest, KorvelIniOverridesWhatItNames) {
     support::TestDatabase database(support::Schema::Empty);
-    support::WriteFile(korvelIni_,
-                       "[TEF]\r\nPATH=C:\\TEF_DIAL\r\n[FIREBIRD]\r\nServer=\r\n"
-                       "Database=" +
-                           database.Path() + "\r\n");
+    support::WriteFile(korvelIni_, "[TEF]\r\nPATH=C:\\TEF_DIAL\r\n[FIREBIRD]\r\nServer=\r\nPort=" +
+                                       support::FirebirdPort() + "\r\nDatabase=" + database.Path() +
+                                       "\r\n");
     CreatePoolConnection();
     const std::string seen = Seen();
     EXPECT_TRUE(seen.starts_with("TCPv")) << "an empty Server keeps localhost: " << seen;
