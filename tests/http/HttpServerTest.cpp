@@ -136,9 +136,14 @@ class HttpServerTest : public ::testing::Test {
         return support::Eventually([] { return web::LiveServerThreads() == 0; });
     }
 
-    // Starts the server on a free loopback port.
+    // Starts the server on a free loopback port. Unless the test sets its own, the server lets
+    // idle connections wait longer than a client waits for an answer (support::kPatience): a
+    // connection closed for being idle would pass for one closed for the reason under test.
     void Start(const web::HttpServerOptions& options = {}) { Start(Echo(), options); }
-    void Start(web::WebModuleFactory webModuleClass, const web::HttpServerOptions& options = {}) {
+    void Start(web::WebModuleFactory webModuleClass, web::HttpServerOptions options = {}) {
+        if (options.readTimeout == web::HttpServerOptions{}.readTimeout) {
+            options.readTimeout = 2 * support::kPatience;
+        }
         server_ = std::make_unique<web::HttpServer>(std::move(webModuleClass), options);
         server_->SetDefaultPort(0);
         server_->AddBinding("127.0.0.1");

@@ -2,8 +2,7 @@
 
 #include "support/Eventually.h"
 
-#include <sys/socket.h>
-#include <sys/time.h>
+#include <poll.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>
@@ -16,8 +15,6 @@ namespace asio = boost::asio;
 
 HttpConnection::HttpConnection(int port, const std::string& address) : socket_(io_) {
     socket_.connect({asio::ip::make_address(address), static_cast<unsigned short>(port)});
-    const timeval patience{static_cast<time_t>(kPatience / 1s), 0};
-    ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
 }
 
 void HttpConnection::Send(const std::string& raw) {
@@ -71,6 +68,11 @@ bool HttpConnection::ClosedByServer() {
     char byte;
     boost::system::error_code ec;
     if (buffer_.size() > 0) {
+        return false;
+    }
+    // Whatever the server does must happen within the tests' patience.
+    pollfd readable{socket_.native_handle(), POLLIN, 0};
+    if (::poll(&readable, 1, static_cast<int>(kPatience.count())) != 1) {
         return false;
     }
     socket_.read_some(asio::buffer(&byte, 1), ec);

@@ -21,8 +21,8 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 inline const std::string kGoodAuthorization = "Basic dXNlcjo4NTI=";
 
 // One connection to a server, for tests that look at what happens on it: requests one after
-// another, raw bytes, the server closing it. A server that does not answer within the tests'
-// patience fails the read (boost::system::system_error) instead of hanging the test.
+// another, raw bytes, the server closing it. Reads wait as long as the server takes (a hang ends
+// at the test's timeout); ClosedByServer decides within the tests' patience.
 class HttpConnection {
   public:
     // Throws boost::system::system_error when nothing accepts the connection.
@@ -40,7 +40,8 @@ class HttpConnection {
 
     // What arrives until the server closes the connection.
     std::string ReadToEnd();
-    // True when the server has closed the connection (nothing more arrives).
+    // True when the server closes the connection within the tests' patience (nothing more
+    // arrives). A server that closes idle connections by itself must wait longer than that.
     bool ClosedByServer();
     void Close();
 
@@ -52,7 +53,7 @@ class HttpConnection {
 
 // Sends one HTTP/1.1 request to 127.0.0.1:`port` on a connection of its own and reads the reply.
 // Headers are added in order, so a name may repeat. Host and Content-Length are filled in.
-// Throws boost::system::system_error when no whole reply came.
+// Throws boost::system::system_error when no whole reply came (refused, closed).
 Reply Send(int port, http::verb method, const std::string& target, const std::string& body = {},
            const Headers& headers = {});
 
