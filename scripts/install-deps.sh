@@ -8,7 +8,8 @@ set -euo pipefail
 # Sans, metric-compatible) and the PDF tools the label tests read pages with; the receipt preview
 # (QR codes, a font, a QR reader for its tests); the request log; tests and benchmarks; the format
 # check (test.sh, with git), the screenshots (xvfb), the receipt printer's serial tests (socat)
-# and the README's examples (curl).
+# and the README's examples (curl); the REST description's checks (Node for Redocly's linter, Python
+# with jsonschema and YAML for the contract tests) and the Debian package (dpkg-shlibdeps).
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libqt6svg6
@@ -20,6 +21,7 @@ PACKAGES=(
   libspdlog-dev
   libgtest-dev libbenchmark-dev
   clang-format git xvfb socat curl
+  nodejs python3-jsonschema python3-yaml dpkg-dev
 )
 
 missing=()
@@ -27,8 +29,21 @@ for p in "${PACKAGES[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$p")
 done
+# Debian's npm, unless the installed Node brings its own.
+command -v npm >/dev/null || missing+=(npm)
+
+# Redocly's linter from the npm registry, at the versions of its lockfile.
+LINT="$(dirname "$0")/../tools/openapi-lint"
+npm_modules() {
+  if ! cmp -s "$LINT/package-lock.json" "$LINT/node_modules/.installed-lock.json"; then
+    echo "install-deps: installing the OpenAPI linter (npm ci in tools/openapi-lint)"
+    (cd "$LINT" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
+    cp "$LINT/package-lock.json" "$LINT/node_modules/.installed-lock.json"
+  fi
+}
 
 if ((${#missing[@]} == 0)); then
+  npm_modules
   exit 0
 fi
 
@@ -41,3 +56,4 @@ export DEBIAN_FRONTEND=noninteractive
 echo "firebird3.0-server shared/firebird/enabled boolean true" | $SUDO debconf-set-selections 2>/dev/null || true
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+npm_modules

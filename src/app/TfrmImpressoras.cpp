@@ -2,11 +2,14 @@
 
 #include "app/Application.h"
 #include "app/FormStyle.h"
+#include "core/TFuncoes.h"
+#include "label/Spooler.h"
 
 #include <QLabel>
 #include <QListWidget>
-#include <QPrinterInfo>
 #include <QPushButton>
+
+#include <exception>
 
 TfrmImpressoras* frmImpressoras = nullptr;
 
@@ -32,7 +35,20 @@ TfrmImpressoras::TfrmImpressoras(QWidget* parent) : QDialog(parent) {
                           &TfrmImpressoras::btnSelecionarClick);
 
     Impressora.clear();
-    lbxImpressoras->addItems(QPrinterInfo::availablePrinterNames());
+    // The printers as label printing lists them, under the print scheduler's deadline: the
+    // window is made at start-up, which a scheduler that never answers must not hold.
+    try {
+        const label::ListaDeImpressoras lista = label::Spooler().Impressoras();
+        for (const std::string& nome : lista.Nomes) {
+            lbxImpressoras->addItem(QString::fromStdString(nome));
+        }
+    } catch (const std::exception& e) {
+        // No list then; the reason goes to the application log where there is one.
+        try {
+            TFuncoes::GravarLog(std::string("Impressoras: ") + e.what());
+        } catch (...) {
+        }
+    }
 }
 
 void TfrmImpressoras::btnSelecionarClick() {

@@ -4,31 +4,17 @@
 
 #include <memory>
 
+#include "platform/PrintScheduler.h"
+
 namespace label {
 
 namespace {
 
 constexpr int kResolucaoSemInformacao = 300;
-constexpr int kEsperaConexaoMs = 30000;
 
 std::string UltimoErro() {
     const char* texto = cupsLastErrorString();
     return texto != nullptr && *texto != '\0' ? texto : ippErrorString(cupsLastError());
-}
-
-struct FecharConexao {
-    void operator()(http_t* http) const { httpClose(http); }
-};
-using Conexao = std::unique_ptr<http_t, FecharConexao>;
-
-Conexao Conectar() {
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                kEsperaConexaoMs, nullptr);
-    if (http == nullptr) {
-        throw ESpooler("o serviço de impressão (CUPS em " + std::string(cupsServer()) +
-                       ") não responde: " + UltimoErro());
-    }
-    return Conexao(http);
 }
 
 std::string NomeListado(const cups_dest_t& dest) {
@@ -39,11 +25,22 @@ std::string NomeListado(const cups_dest_t& dest) {
 }  // namespace
 
 struct Spooler::Estado {
-    Conexao http;
+    platform::PrintSchedulerConnection conexao;
     cups_dest_t* dests = nullptr;
     int n = 0;
 
     ~Estado() { cupsFreeDests(n, dests); }
+
+    http_t* Http() const { return conexao.Http(); }
+
+    // Every conversation with the scheduler gets the whole deadline; one it did not answer in
+    // time is an error of its own, whatever libcups says about it.
+    void Iniciar() { conexao.Begin(); }
+    void VerificarResposta() const {
+        if (conexao.Silent()) {
+            throw ESpooler(conexao.SilenceMessage());
+        }
+    }
 
     // The destination listed as `impressora` ("name" or "name/instance").
     cups_dest_t& Destino(const std::string& impressora) const {
@@ -60,13 +57,18 @@ struct Spooler::Estado {
     }
 };
 
-Spooler::Spooler() : estado_(std::make_unique<Estado>()) {
-    estado_->http = Conectar();
-    estado_->n = cupsGetDests2(estado_->http.get(), &estado_->dests);
+Spooler::Spooler() {
+    try {
+        estado_ = std::make_unique<Estado>();
+    } catch (const platform::PrintSchedulerError& e) {
+        throw ESpooler(e.what());
+    }
+    estado_->n = cupsGetDests2(estado_->Http(), &estado_->dests);
+    estado_->VerificarResposta();
     // "No destinations" is an empty list, not an error; anything else is.
     if (estado_->n == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
         cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
-        throw ESpooler("o serviço de impressão (CUPS em " + std::string(cupsServer()) +
+        throw ESpooler("o serviço de impressão (CUPS em " + estado_->conexao.Server() +
                        ") não listou as impressoras: " + UltimoErro());
     }
     for (int i = 0; i < estado_->n; ++i) {
@@ -80,9 +82,13 @@ Spooler::Spooler() : estado_(std::make_unique<Estado>()) {
 Spooler::~Spooler() = default;
 
 int Spooler::Resolucao(const std::string& impressora) {
-    http_t* http = estado_->http.get();
+    http_t* http = estado_->Http();
     cups_dest_t& dest = estado_->Destino(impressora);
+    estado_->Iniciar();
     cups_dinfo_t* info = cupsCopyDestInfo(http, &dest);
+    if (info == nullptr) {
+        estado_->VerificarResposta();
+    }
     int dpi = kResolucaoSemInformacao;
     if (info != nullptr) {
         if (ipp_attribute_t* padrao = cupsFindDestDefault(http, &dest, info, "printer-resolution");
@@ -102,8 +108,9 @@ int Spooler::Resolucao(const std::string& impressora) {
 
 int Spooler::EnviarPdf(const std::string& impressora, const std::string& titulo,
                        std::string_view pdf, int larguraMm, int alturaMm) {
-    http_t* http = estado_->http.get();
+    http_t* http = estado_->Http();
     cups_dest_t& dest = estado_->Destino(impressora);
+    estado_->Iniciar();
     // The options saved for the printer (or its instance), and the label's own page size, which
     // the printer's filters would otherwise replace with their default paper.
     cups_option_t* opcoes = nullptr;
@@ -117,6 +124,7 @@ int Spooler::EnviarPdf(const std::string& impressora, const std::string& titulo,
     const int job = cupsCreateJob(http, dest.name, titulo.c_str(), nOpcoes, opcoes);
     cupsFreeOptions(nOpcoes, opcoes);
     if (job <= 0) {
+        estado_->VerificarResposta();
         throw ESpooler("a impressora \"" + impressora + "\" recusou o trabalho: " + UltimoErro());
     }
 
@@ -131,6 +139,10 @@ int Spooler::EnviarPdf(const std::string& impressora, const std::string& titulo,
     }
     if (!aceito) {
         const std::string motivo = UltimoErro();
+        if (estado_->conexao.Silent()) {
+            // No cancellation either: it would wait for the same scheduler.
+            throw ESpooler(estado_->conexao.SilenceMessage());
+        }
         cupsCancelJob2(http, dest.name, job, 0);
         throw ESpooler("a impressora \"" + impressora + "\" não recebeu o trabalho " +
                        std::to_string(job) + ": " + motivo);

@@ -8,7 +8,9 @@
 
 // The operating system's print spooler (CUPS) as label printing uses it: the installed printers,
 // a printer's resolution and PDF jobs, on a connection to the scheduler that CUPS_SERVER and
-// client.conf choose.
+// client.conf choose. Each of these conversations must be answered within the scheduler's
+// deadline (platform::PrintSchedulerDeadline); one that is not fails with a message saying the
+// scheduler did not answer.
 namespace label {
 
 // The spooler could not be reached, or refused or lost a job. The text says which and why.

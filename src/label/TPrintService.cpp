@@ -2,9 +2,13 @@
 
 #include "label/TfrmPrint.h"
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
+
+#include "platform/PrintScheduler.h"
 
 namespace {
 
@@ -12,6 +16,20 @@ namespace {
 std::mutex& Trava() {
     static std::mutex trava;
     return trava;
+}
+
+using Relogio = std::chrono::steady_clock;
+
+// The last label given up because the print scheduler did not answer, under the lock. Labels
+// that were already waiting for the lock then get its answer at once instead of each waiting
+// out the deadline again on the same scheduler; a label that arrives afterwards asks anew.
+struct SemResposta {
+    Relogio::time_point quando;
+    std::string mensagem;
+};
+std::optional<SemResposta>& UltimaSemResposta() {
+    static std::optional<SemResposta> ultima;
+    return ultima;
 }
 
 // Clears frmPrint when the label's form goes, on every path.
@@ -27,8 +45,15 @@ struct FormularioAtual {
 TRetorno TPrintService::Imprimir(const std::string& Linha1, const std::string& Linha2,
                                  label::Preview Preview) {
     TRetorno Result;
+    const Relogio::time_point chegada = Relogio::now();
+    const std::lock_guard lock(Trava());
+    if (const auto& ultima = UltimaSemResposta(); ultima && ultima->quando >= chegada) {
+        Result.Status = "ERRO";
+        Result.Mensagem = ultima->mensagem;
+        return Result;
+    }
+    const Relogio::time_point inicio = Relogio::now();
     try {
-        const std::lock_guard lock(Trava());
         const auto form = std::make_unique<TfrmPrint>();
         const FormularioAtual atual(form.get());
         form->Linha1 = Linha1;
@@ -44,6 +69,10 @@ TRetorno TPrintService::Imprimir(const std::string& Linha1, const std::string& L
     } catch (const std::exception& e) {
         Result.Status = "ERRO";
         Result.Mensagem = e.what();
+        if (const auto silencio = platform::LastPrintSchedulerSilence();
+            silencio && *silencio >= inicio) {
+            UltimaSemResposta() = SemResposta{*silencio, Result.Mensagem};
+        }
     } catch (...) {
         Result.Status = "ERRO";
         Result.Mensagem = "Erro desconhecido ao imprimir a etiqueta.";

@@ -12,7 +12,9 @@ enum class Preview { No, Yes };
 }  // namespace label
 
 // Prints labels. Safe to call from several threads at once: labels are printed one after the
-// other, each whole (printer selection, page and job) before the next begins.
+// other, each whole (printer selection, page and job) before the next begins. When the print
+// scheduler does not answer a label within its deadline, the labels that were already waiting
+// behind it are answered at once with the same message.
 class TPrintService {
   public:
     TPrintService() = delete;

@@ -4,7 +4,6 @@
 #include "core/TFuncoes.h"
 
 #include <charconv>
-#include <limits>
 
 TfrmPrint* frmPrint = nullptr;
 
@@ -32,12 +31,8 @@ int LerTamanho(const std::string& chave, int padrao) {
         texto.erase(0, 1);
     }
     int valor = 0;
+    // A number too large for an integer is not an integer either.
     const auto [resto, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
-    if (erro == std::errc::result_out_of_range && resto == texto.data() + texto.size()) {
-        // A number, only far too large: the page check refuses it instead of the default.
-        return texto.front() == '-' ? std::numeric_limits<int>::min()
-                                    : std::numeric_limits<int>::max();
-    }
     if (erro != std::errc() || resto != texto.data() + texto.size()) {
         return padrao;
     }

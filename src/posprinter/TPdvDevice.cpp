@@ -60,7 +60,10 @@ auto TPdvDevice::Registrar(Acao&& acao) -> decltype(acao()) {
     }
 }
 
-TPdvDeviceType TPdvDevice::DeduzirTipoPorta(const std::string& porta) {
+TPdvDeviceType TPdvDevice::DeduzirTipoPorta(const std::string& porta, std::string* semResposta) {
+    if (semResposta != nullptr) {
+        semResposta->clear();
+    }
     const std::string p = Maiusculas(porta);
     using T = TPdvDeviceType;
     if (porta == "*") {
@@ -95,11 +98,19 @@ TPdvDeviceType TPdvDevice::DeduzirTipoPorta(const std::string& porta) {
         porta.starts_with("/dev/usb/")) {
         return T::dtUSB;
     }
-    if (!porta.empty()) {
+    // Only a name that can be a queue is asked for; a path never is.
+    if (TPdvDeviceRaw::PodeSerFila(porta)) {
         const std::string procurado = posprinter::LowerAscii(porta);
-        for (const auto& impressora : TPdvDeviceRaw::Impressoras()) {
-            if (posprinter::LowerAscii(impressora) == procurado) {
-                return T::dtRawPrinter;
+        try {
+            for (const auto& impressora : TPdvDeviceRaw::Impressoras()) {
+                if (posprinter::LowerAscii(impressora) == procurado) {
+                    return T::dtRawPrinter;
+                }
+            }
+        } catch (const EPdvDeviceException& e) {
+            // Whether it is a printer is unknown: activation says why.
+            if (semResposta != nullptr) {
+                *semResposta = e.what();
             }
         }
     }
@@ -126,7 +137,8 @@ void TPdvDevice::SetPorta(const std::string& porta) {
     }
     FPorta = valor;
     FDispositivosUSB.clear();
-    FDeviceType = DeduzirTipoPorta(FPorta);
+    FDeviceType = DeduzirTipoPorta(FPorta, &FSemResposta);
+    FSemRespostaNova = true;
     SelecionarDispositivo();
 }
 
@@ -267,6 +279,18 @@ void TPdvDevice::Ativar() {
     GravarLog(std::string("Ativar - Tipo: ") + posprinter::NomeTipo(FDeviceType) +
               ", Porta: " + FPorta);
     Registrar([&] {
+        if (FDeviceType == TPdvDeviceType::dtNenhum && !FSemResposta.empty()) {
+            // The print scheduler could not say whether the port names one of its printers.
+            // It is asked once per activation: the first one after SetPorta has its answer.
+            if (!FSemRespostaNova) {
+                FDeviceType = DeduzirTipoPorta(FPorta, &FSemResposta);
+                SelecionarDispositivo();
+            }
+            FSemRespostaNova = false;
+            if (!FSemResposta.empty()) {
+                throw EPdvDeviceException(FSemResposta);
+            }
+        }
         if (FPorta.empty() ||
             (FDeviceType == TPdvDeviceType::dtNenhum && !Maiusculas(FPorta).starts_with("NULL"))) {
             throw EPdvDeviceException("Porta não definida");

@@ -25,7 +25,8 @@ class TPdvDeviceBlueTooth;
 // Port strings on this machine: "COMn" is /dev/ttyS(n-1) and "LPTn" /dev/lp(n-1); terminal
 // devices (/dev/tty..., /dev/pts/...) are serial ports, /dev/usb/lp... USB printers and
 // /dev/lp... parallel ports; "BTH:" is followed by an RFCOMM device; "RAW:" and the names
-// of CUPS printers go to CUPS; any other path is a file.
+// of CUPS printers go to CUPS (only a name that can be a queue is looked up there, once per
+// activation at most); any other path is a file.
 class TPdvDevice {
   public:
     TPdvDevice();
@@ -114,8 +115,11 @@ class TPdvDevice {
     TPdvDeviceClass& Dispositivo() const { return *FDispositivo; }
     TPdvDeviceSerial& Serial() const { return *FSerial; }
 
-    // The kind of port a port string names.
-    static TPdvDeviceType DeduzirTipoPorta(const std::string& porta);
+    // The kind of port a port string names. A name that can be a CUPS queue is looked up in
+    // the print scheduler; when the scheduler cannot be reached or does not answer within its
+    // deadline the name counts as no port (dtNenhum) and `semResposta` gets the reason.
+    static TPdvDeviceType DeduzirTipoPorta(const std::string& porta,
+                                           std::string* semResposta = nullptr);
 
   private:
     // Runs `acao`; an error is written to the trace (type name and message) and raised again.
@@ -134,6 +138,10 @@ class TPdvDevice {
     std::string FArqLOG;
     std::string FRaizSysfs = "/sys";
     std::vector<posprinter::DispositivoUSB> FDispositivosUSB;
+    // Why the print scheduler could not tell whether FPorta is one of its printers (empty when
+    // it could), and whether SetPorta has just asked it.
+    std::string FSemResposta;
+    bool FSemRespostaNova = false;
 
     std::unique_ptr<TPdvDeviceClass> FNulo;
     std::unique_ptr<TPdvDeviceSerial> FSerial;

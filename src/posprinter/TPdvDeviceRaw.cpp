@@ -3,13 +3,50 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <memory>
 
+#include "platform/PrintScheduler.h"
 #include "posprinter/TPdvDevice.h"
 #include "posprinter/TPdvTag.h"
 
+namespace {
+
+// The scheduler's own words, as a sentence of this component.
+std::string Frase(std::string texto) {
+    if (!texto.empty() && texto.front() >= 'a' && texto.front() <= 'z') {
+        texto.front() = static_cast<char>(texto.front() - 'a' + 'A');
+    }
+    return texto;
+}
+
+std::unique_ptr<platform::PrintSchedulerConnection> AbrirConexao() {
+    try {
+        return std::make_unique<platform::PrintSchedulerConnection>();
+    } catch (const platform::PrintSchedulerError& e) {
+        throw EPdvDeviceException(Frase(e.what()));
+    }
+}
+
+}  // namespace
+
+bool TPdvDeviceRaw::PodeSerFila(std::string_view nome) {
+    if (nome.empty() || nome.size() > 127) {
+        return false;
+    }
+    return std::none_of(nome.begin(), nome.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b <= ' ' || b == 127 || c == '/' || c == '\\' || c == '#';
+    });
+}
+
 std::vector<std::string> TPdvDeviceRaw::Impressoras(std::string* padrao) {
+    const auto conexao = AbrirConexao();
     cups_dest_t* dests = nullptr;
-    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const int n = cupsGetDests2(conexao->Http(), &dests);
+    if (conexao->Silent()) {
+        cupsFreeDests(n, dests);
+        throw EPdvDeviceException(Frase(conexao->SilenceMessage()));
+    }
     std::vector<std::string> nomes;
     if (padrao != nullptr) {
         padrao->clear();
@@ -31,6 +68,9 @@ std::string TPdvDeviceRaw::EscolherImpressora(const std::string& porta) {
     std::string nome = porta;
     if (posprinter::LowerAscii(nome.substr(0, 4)) == "raw:") {
         nome.erase(0, 4);
+    }
+    if (nome != "*" && !PodeSerFila(nome)) {
+        throw EPdvDeviceException("Impressora não encontrada [" + nome + "]");
     }
     std::string padrao;
     const std::vector<std::string> impressoras = Impressoras(&padrao);
@@ -62,18 +102,30 @@ std::string TPdvDeviceRaw::EscolherImpressora(const std::string& porta) {
 
 void TPdvDeviceRaw::Conectar(const std::string& porta, int timeOutMilissegundos) {
     TPdvDeviceClass::Conectar(porta, timeOutMilissegundos);
-    Dono().GravarLog("TPdvDeviceRaw.Conectar - Impressora: " + EscolherImpressora(porta));
+    FImpressora.clear();
+    FImpressora = EscolherImpressora(porta);
+    Dono().GravarLog("TPdvDeviceRaw.Conectar - Impressora: " + FImpressora);
 }
 
 void TPdvDeviceRaw::EnviaString(std::string_view dados) {
-    const std::string impressora = EscolherImpressora(Porta());
+    if (FImpressora.empty()) {
+        FImpressora = EscolherImpressora(Porta());  // written to without an activation
+    }
+    const std::string& impressora = FImpressora;
     const std::string documento = Dono().NomeDocumento();
+    const auto conexao = AbrirConexao();
+    http_t* http = conexao->Http();
+    const auto semResposta = [&] {
+        if (conexao->Silent()) {
+            throw EPdvDeviceException(Frase(conexao->SilenceMessage()));
+        }
+    };
     cups_option_t* opcoes = nullptr;
     int nOpcoes = cupsAddOption("raw", "true", 0, &opcoes);
-    const int job =
-        cupsCreateJob(CUPS_HTTP_DEFAULT, impressora.c_str(), documento.c_str(), nOpcoes, opcoes);
+    const int job = cupsCreateJob(http, impressora.c_str(), documento.c_str(), nOpcoes, opcoes);
     cupsFreeOptions(nOpcoes, opcoes);
     if (job <= 0) {
+        semResposta();
         if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
             throw EPdvDeviceException("Impressora não encontrada [" + impressora + "]");
         }
@@ -81,15 +133,16 @@ void TPdvDeviceRaw::EnviaString(std::string_view dados) {
                                   "] recusou o trabalho: " + cupsLastErrorString());
     }
     // Every answer of the spooler is checked: a job it refuses is an error, not silence.
-    bool ok = cupsStartDocument(CUPS_HTTP_DEFAULT, impressora.c_str(), job, documento.c_str(),
-                                CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE;
-    ok = ok && cupsWriteRequestData(CUPS_HTTP_DEFAULT, dados.data(), dados.size()) ==
-                   HTTP_STATUS_CONTINUE;
-    const ipp_status_t fim = cupsFinishDocument(CUPS_HTTP_DEFAULT, impressora.c_str());
+    bool ok = cupsStartDocument(http, impressora.c_str(), job, documento.c_str(), CUPS_FORMAT_RAW,
+                                1) == HTTP_STATUS_CONTINUE;
+    ok = ok && cupsWriteRequestData(http, dados.data(), dados.size()) == HTTP_STATUS_CONTINUE;
+    const ipp_status_t fim = cupsFinishDocument(http, impressora.c_str());
     ok = ok && fim <= IPP_STATUS_OK_EVENTS_COMPLETE;
     if (!ok) {
         const std::string motivo = cupsLastErrorString();
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, impressora.c_str(), job, 0);
+        // No cancellation when the scheduler is silent: it would wait for it again.
+        semResposta();
+        cupsCancelJob2(http, impressora.c_str(), job, 0);
         throw EPdvDeviceException("Impressora [" + impressora + "] recusou o trabalho: " + motivo);
     }
     Dono().GravarLog("TPdvDeviceRaw.EnviaString - Trabalho " + std::to_string(job) + " em " +

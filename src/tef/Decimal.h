@@ -28,4 +28,10 @@ inline std::int64_t EmCentavos(double valor) {
     return EscalaDecimal(valor, 2, Arredondamento::MeioLongeDoZero);
 }
 
+// Whether `valor` is an amount EmCentavos takes: finite, and under ten trillion in either
+// direction (so that its cents are exact in a double).
+inline bool CabeEmCentavos(double valor) {
+    return valor == valor && valor < 1e13 && valor > -1e13;
+}
+
 }  // namespace tef

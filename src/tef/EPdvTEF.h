@@ -45,6 +45,13 @@ class EPdvTEFDSTSInvalido : public EPdvTEFDErro {
     using EPdvTEFDErro::EPdvTEFDErro;
 };
 
+// An approval the system undid itself (its amount is not the sale's); the message says so, for
+// the caller of the payment.
+class EPdvTEFDTransacaoDesfeita : public EPdvTEFDErro {
+  public:
+    using EPdvTEFDErro::EPdvTEFDErro;
+};
+
 // The host's receipt printer failed a command or is not in the state asked for.
 class EPdvTEFDECF : public EPdvTEFDErro {
   public:

@@ -134,6 +134,11 @@ class TPdvTEFD {
     void SetArqLOG(const std::string& valor);
     // Seconds a standing message stays shown at least before it is replaced.
     int EsperaMinimaMensagemFinal = 5;
+    // Seconds during which a confirmation the gateway program has not acknowledged is tried
+    // again (activity check, the program started when it does not answer, the CNF), enough for
+    // the program to be restarted. What is still unconfirmed then keeps its backup copy for the
+    // next initialisation, and OnDepoisConfirmarTransacoes does not receive it.
+    int EsperaConfirmacao = 60;
 
     // Folder of the backup copies of approved responses. Read while empty it becomes the
     // executable's folder + "TEF". Set: trimmed, one trailing separator removed; refused with
@@ -311,6 +316,8 @@ class TPdvTEFD {
     // ConfirmarTransacoesPendentes; `confirmou` is set, before OnDepoisConfirmarTransacoes is
     // raised, to whether a response of the list is confirmed.
     void ConfirmaPendentes(bool ApagarRespostasPendentes, bool& confirmou);
+    // Waits until `ate`, polling OnAguardaResp; true when the host ended the wait.
+    bool PausaInterrompida(std::chrono::steady_clock::time_point ate);
     // One printing pass of ImprimirTransacoesPendentes.
     struct EstadoImpressao;
     void ImprimirPassada(EstadoImpressao& estado,

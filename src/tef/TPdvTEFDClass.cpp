@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <ctime>
 #include <optional>
@@ -29,6 +30,17 @@ int SegundosDesdeMeiaNoite() {
     return (local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec;
 }
 
+// The highest request number this program has used, whatever component used it: every payment
+// makes its component anew, and a gateway program may take a repeated number for a request it
+// has answered already.
+std::atomic<int> gUltimoID{0};
+
+void AnotaID(int id) {
+    int ultimo = gUltimoID.load();
+    while (id > ultimo && !gUltimoID.compare_exchange_weak(ultimo, id)) {
+    }
+}
+
 // Deletion whose failure does not matter here.
 void Apaga(const std::string& arquivo) {
     if (!arquivo.empty()) {
@@ -43,7 +55,7 @@ TPdvTEFDClass::TPdvTEFDClass(TPdvTEFD* AOwner)
                                : throw EPdvTEFDErro("TPdvTEFDClass deve ser criado por TPdvTEFD")),
       FReq(std::make_unique<TPdvTEFDReq>()),
       FResp(std::make_unique<TPdvTEFDResp>()),
-      FIDSeq(SegundosDesdeMeiaNoite()) {
+      FIDSeq(std::max(SegundosDesdeMeiaNoite(), gUltimoID.load())) {
     FOwner.SetEstadoReq(reqNenhum);
     FOwner.SetEstadoResp(respNenhum);
 }
@@ -135,6 +147,11 @@ void TPdvTEFDClass::IniciarRequisicao(const std::string& AHeader, int AID) {
     if (AHeader != "ATV") {
         VerificaAtivo();
     }
+    // No response file is deleted unread: an approval in it is kept aside to be undone.
+    if (!GuardaRespostaSemCopia()) {
+        throw EPdvTEFArquivo("Resposta aprovada não pôde ser guardada para desfazer:\r\n" +
+                             FArqResp);
+    }
     FOwner.SetEstadoReq(reqIniciando);
     FReq->Clear();
     FResp->Clear();
@@ -143,6 +160,7 @@ void TPdvTEFDClass::IniciarRequisicao(const std::string& AHeader, int AID) {
     ApagaEVerifica(FArqResp);
     ApagaEVerifica(FArqSTS);
     FIDSeq = AID > 0 ? AID : FIDSeq + 1;
+    AnotaID(FIDSeq);
     FReq->SetHeader(AHeader);
     FReq->SetID(FIDSeq);
     FReq->Conteudo().GravarArquivo(FArqTemp);
@@ -167,15 +185,32 @@ bool TPdvTEFDClass::RespostaIncompleta(std::string_view bytes) const {
     return (header.empty() || header == FReq->Header()) && (id == 0 || id == FReq->ID());
 }
 
-bool TPdvTEFDClass::ArquivoPronto(const std::string& arquivo) const {
+bool TPdvTEFDClass::IncompletoVencido(const std::string& bytes) const {
+    return FIncompleto && FIncompleto->bytes == bytes &&
+           Relogio::now() - FIncompleto->desde >= std::chrono::seconds(EsperaArquivoIncompleto);
+}
+
+bool TPdvTEFDClass::ArquivoPronto(const std::string& arquivo) {
     if (!tef::ArquivoExiste(arquivo)) {
         return false;
     }
+    std::string bytes;
     try {
-        return !RespostaIncompleta(tef::LeBytesArquivo(arquivo));
+        bytes = tef::LeBytesArquivo(arquivo);
     } catch (const EPdvTEFArquivo&) {
-        return true;  // the reading that follows reports it
+        // Gone between the look and the reading: still waited for. Otherwise the reading that
+        // follows reports it.
+        return tef::ArquivoExiste(arquivo);
     }
+    if (!RespostaIncompleta(bytes)) {
+        FIncompleto.reset();
+        return true;
+    }
+    if (!FIncompleto || FIncompleto->bytes != bytes) {
+        FIncompleto = Incompleto{std::move(bytes), Relogio::now()};
+        return false;
+    }
+    return IncompletoVencido(bytes);
 }
 
 std::string TPdvTEFDClass::LeResposta(const std::string& arquivo) {
@@ -261,7 +296,9 @@ void TPdvTEFDClass::FinalizarRequisicao() {
     Apaga(FArqTemp);
     Apaga(FArqSTS);
     if (!VerificarRespostaRequisicao()) {
-        Apaga(FArqResp);
+        if (GuardaRespostaSemCopia()) {
+            Apaga(FArqResp);
+        }
         FReq->Clear();
         FResp->Clear();
         throw EPdvTEFDSTSInvalido("Falha na comunicação com o Gereciador Padrão: " + Name);
@@ -296,6 +333,12 @@ void TPdvTEFDClass::LerRespostaRequisicao() {
         // The count of seconds starts again after a file was thrown away, not while one is
         // still being written.
         std::optional<Relogio::time_point> inicio;
+        // The longest wait, over every file thrown away meanwhile.
+        std::optional<Relogio::time_point> prazo;
+        if (EsperaResposta > 0) {
+            prazo = Relogio::now() + std::chrono::seconds(EsperaResposta);
+        }
+        FIncompleto.reset();
         while (!ok && !interromper) {
             if (!inicio) {
                 inicio = Relogio::now();
@@ -303,14 +346,19 @@ void TPdvTEFDClass::LerRespostaRequisicao() {
             const Relogio::time_point desde = *inicio;
             AguardaArquivo(
                 "LerRespostaRequisicao", FArqResp, FOwner.ArqResp(),
-                [&] { return SegundosEntre(desde, Relogio::now()); }, std::nullopt, interromper);
+                [&] { return SegundosEntre(desde, Relogio::now()); }, prazo, interromper);
+            if (prazo && !interromper && !ArquivoPronto(FArqResp)) {
+                GravaLog(Name + " LerRespostaRequisicao: " + header +
+                         ", Tempo máximo de espera esgotado: " + FArqResp);
+                throw EPdvTEFArquivo("Arquivo: " + FArqResp + " não encontrado");
+            }
 
             GravaLog(Name + " LerRespostaRequisicao: " + header +
                      ", Verificando conteudo de: " + FArqResp);
             const std::string bytes = LeResposta(FArqResp);
             ok = VerificarRespostaRequisicao();
             if (!ok) {
-                if (RespostaIncompleta(bytes)) {
+                if (RespostaIncompleta(bytes) && !IncompletoVencido(bytes)) {
                     // Still being written: never thrown away. When the wait was interrupted the
                     // caller must not take it for an answer (a decline would delete it).
                     GravaLog(Name + " LerRespostaRequisicao: " + header +
@@ -325,6 +373,12 @@ void TPdvTEFDClass::LerRespostaRequisicao() {
                          ", Arquivo inválido desprezado: \"" + FArqResp + "\"\r\n" +
                          FResp->Conteudo().Texto());
                 FResp->Clear();
+                FIncompleto.reset();
+                // An approval of another request is kept aside to be undone, never dropped.
+                if (!GuardaRespostaSemCopia()) {
+                    throw EPdvTEFArquivo(
+                        "Resposta aprovada não pôde ser guardada para desfazer:\r\n" + FArqResp);
+                }
                 Apaga(FArqResp);
                 inicio.reset();
             }

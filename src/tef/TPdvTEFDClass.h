@@ -15,6 +15,7 @@
 #include "tef/Tentativas.h"
 
 class TPdvTEFD;
+class TPdvTEFArquivo;
 
 // The base of every TEF gateway: its life cycle and the exchange of one request at a time with
 // the gateway program through four files (a temporary request moved to the request name, a
@@ -50,6 +51,11 @@ class TPdvTEFDClass {
     void SetArqLOG(const std::string& valor);
 
     int EsperaSTS = 7;  // seconds allowed for the status file
+    // Seconds allowed for a response file; 0: as long as it takes.
+    int EsperaResposta = 0;
+    // Seconds a response file that looks half-written may stay unchanged before it is judged as
+    // it stands (a gateway program that died while writing it, or one that writes garbage).
+    int EsperaArquivoIncompleto = 10;
     bool AutoAtivarGP = true;
     bool LogDebug = false;    // also log the whole text of every request and response
     bool Habilitado = false;  // set by the component once the gateway was initialised
@@ -165,6 +171,9 @@ class TPdvTEFDClass {
     virtual void CancelarTransacoesPendentesClass();
     // Before another payment of a multi-card sale: confirms the earlier ones.
     virtual void ConfirmarTransacoesAnteriores();
+    // Undoes the approvals kept aside because their response file was about to be deleted
+    // unread (see GuardaRespostaSemCopia).
+    void DesfazerRegistrosGuardados();
 
     // A new, empty response of the class that `tipo` produces.
     virtual std::unique_ptr<TPdvTEFDResp> CriarResposta(TPdvTEFDTipo tipo) const;
@@ -223,15 +232,29 @@ class TPdvTEFDClass {
                         const std::string& arquivoEvento, const std::function<int()>& segundos,
                         std::optional<std::chrono::steady_clock::time_point> prazo,
                         bool& interromper);
-    // The file is there and not still being written for this request.
-    bool ArquivoPronto(const std::string& arquivo) const;
+    // The file is there and not still being written for this request; one that has looked
+    // half-written and unchanged for EsperaArquivoIncompleto seconds counts as ready.
+    bool ArquivoPronto(const std::string& arquivo);
+    // The half-written file `bytes` has stayed so for EsperaArquivoIncompleto seconds.
+    bool IncompletoVencido(const std::string& bytes) const;
     // Reads `arquivo` into Resp; returns the bytes read.
     std::string LeResposta(const std::string& arquivo);
 
-    // An approved response file that no backup copy describes (the program stopped before the
-    // copy was written) is kept as a record to undo in the backup folder: every request begins by
-    // deleting the response file, the activity check too.
-    void GuardaRespostaSemCopia();
+    // Called wherever the response file is about to be deleted: an approval in it that no backup
+    // copy or record describes (the program stopped before the copy was written, the approval
+    // came after the wait for it ended, it answers another request) is kept as a record to undo
+    // in the backup folder, or, when that folder cannot take it, renamed aside beside itself.
+    // False when the file holds such an approval and could be kept nowhere: it must stay.
+    bool GuardaRespostaSemCopia();
+    // Undoes the approval in Resp at once with NCN (a record of it written first, so that an undo
+    // that fails now is done by the next initialisation); true when the NCN went through.
+    bool DesfazerAprovacao(const std::string& motivo);
+    // Writes `conteudo` as the first free record to undo in the backup folder; its name, or empty
+    // when it could not be written.
+    std::string GravaRegistroDesfazer(const TPdvTEFArquivo& conteudo);
+    // An approved response that cannot be read whole: the fields an undo needs, read line by
+    // line, written as a record to undo. Empty when it is no approval or they cannot be read.
+    std::string SalvaParaDesfazer(const std::string& arquivo);
     // Undoes the transactions of `arquivos` in order (CNC when confirmed, NCN otherwise), each
     // once, and raises OnDepoisCancelarTransacoes with those undone.
     void DesfazerArquivos(const std::vector<std::string>& arquivos);
@@ -242,4 +265,10 @@ class TPdvTEFDClass {
     int FNumVias = 2;
     // CancelarTransacoesPendentesClass is running (the host may ask for it again from inside).
     bool FCancelando = false;
+    // The half-written file last seen by a wait, and since when it has not changed.
+    struct Incompleto {
+        std::string bytes;
+        std::chrono::steady_clock::time_point desde;
+    };
+    std::optional<Incompleto> FIncompleto;
 };

@@ -78,6 +78,11 @@ bool TPdvTEFDClass::CRT(double Valor, const std::string& IndiceFPG_ECF,
     VerificarTransacaoPagamento(valor);
     const std::string indice = IndiceFPG_ECF;
     const std::string documento = DocumentoVinculado;
+    // Approvals kept aside since the last request (and one waiting in the response file) are
+    // undone before a new sale begins.
+    if (GuardaRespostaSemCopia()) {
+        DesfazerRegistrosGuardados();
+    }
     IniciarRequisicao("CRT");
     FReq->SetDocumentoVinculado(documento);
     FReq->SetValorTotal(valor);
@@ -309,12 +314,7 @@ void TPdvTEFDClass::CopiarRespostaOuDesfazer() {
         const std::string motivo = e.what();
         GravaLogSemFalha(Name + " CopiarResposta falhou: " + motivo);
         // Without its copy the approval could not survive the program: it is undone now.
-        const auto copia = CopiaDaResposta();
-        const auto desfeita = Tenta("Desfazendo a transação sem cópia de segurança", [&] {
-            NCN(copia->Rede, copia->NSU, copia->DocumentoVinculado, copia->ValorTotal,
-                copia->Finalizacao);
-        });
-        if (desfeita == tef::Tentativa::Feita) {
+        if (DesfazerAprovacao("sem cópia de segurança")) {
             throw EPdvTEFDErro(
                 "Não foi possível gravar a cópia de segurança da transação TEF. A transação foi "
                 "desfeita.\r\n" +
@@ -329,7 +329,17 @@ void TPdvTEFDClass::CopiarRespostaOuDesfazer() {
 
 bool TPdvTEFDClass::ProcessarRespostaPagamento(const std::string& IndiceFPG_ECF, double Valor) {
     const std::string indice = IndiceFPG_ECF;
-    LerRespostaRequisicao();
+    try {
+        LerRespostaRequisicao();
+    } catch (const EConvertError&) {
+        // The response is this request's but cannot be read whole (a date the codec refuses): an
+        // approval in it is undone at once from the fields that can be read.
+        FResp->Clear();
+        if (GuardaRespostaSemCopia()) {
+            DesfazerRegistrosGuardados();
+        }
+        throw;
+    }
     GravaLog(Name + " ProcessarRespostaPagamento: " + FResp->Header() + " - " +
              std::to_string(FResp->ID()) + " Indice: " + indice + " Valor:" + Valor2(Valor));
     const bool aprovada = FResp->TransacaoAprovada();
@@ -348,6 +358,34 @@ bool TPdvTEFDClass::ProcessarRespostaPagamento(const std::string& IndiceFPG_ECF,
             FOwner.CancelarTransacoesPendentes();
         }
         return false;
+    }
+
+    // This system gives neither discount nor cash back: an approval of another amount than the
+    // sale's is undone.
+    const std::string valorAprovado = FResp->Conteudo().LeInformacao(3, 0).AsString();
+    const bool semValor = FResp->Conteudo().AchaLinha(3, 0) < 0;
+    if (!semValor && (!tef::CabeEmCentavos(FResp->ValorTotal) ||
+                      tef::EmCentavos(FResp->ValorTotal) != tef::EmCentavos(Valor))) {
+        const std::string aprovado = tef::CabeEmCentavos(FResp->ValorTotal)
+                                         ? "R$ " + Valor2(FResp->ValorTotal)
+                                         : "\"" + tef::Trim(valorAprovado) + "\"";
+        const std::string motivo =
+            "valor aprovado " + aprovado + " difere do valor da venda R$ " + Valor2(Valor);
+        const bool desfeita = DesfazerAprovacao(motivo);
+        try {
+            FinalizarResposta(desfeita);
+        } catch (...) {
+        }
+        throw EPdvTEFDTransacaoDesfeita(
+            "O valor aprovado pelo Gerenciador Padrão (" + aprovado +
+            ") difere do valor da venda (R$ " + Valor2(Valor) + "). " +
+            (desfeita ? "A transação foi desfeita."
+                      : "A transação será desfeita na próxima inicialização do TEF."));
+    }
+    if (semValor) {
+        GravaLogSemFalha(Name +
+                         " ProcessarRespostaPagamento: resposta aprovada sem o valor "
+                         "(003-000); aceita pelo valor da venda");
     }
 
     FResp->SetIndiceFPG_ECF(indice);

@@ -6,18 +6,92 @@
 // initialisation; a file that cannot be read back is set aside, never deleted; each transaction
 // is undone at most once.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <map>
+
 #include "tef/CopiaSeguranca.h"
 #include "tef/Decimal.h"
 #include "tef/EPdvTEF.h"
+#include "tef/TPdvTEFArquivo.h"
 #include "tef/TPdvTEFD.h"
 #include "tef/TPdvTEFDClass.h"
+#include "tef/TPdvTEFLinha.h"
 
 namespace {
 
 // The same transaction: network, NSU and finalisation texts and the amount in cents.
 bool MesmaTransacao(const TPdvTEFResp& a, const TPdvTEFResp& b) {
-    return a.Rede == b.Rede && a.NSU == b.NSU && a.Finalizacao == b.Finalizacao &&
-           tef::EmCentavos(a.ValorTotal) == tef::EmCentavos(b.ValorTotal);
+    if (a.Rede != b.Rede || a.NSU != b.NSU || a.Finalizacao != b.Finalizacao) {
+        return false;
+    }
+    if (!tef::CabeEmCentavos(a.ValorTotal) || !tef::CabeEmCentavos(b.ValorTotal)) {
+        return a.ValorTotal == b.ValorTotal;
+    }
+    return tef::EmCentavos(a.ValorTotal) == tef::EmCentavos(b.ValorTotal);
+}
+
+// The fields an undo (NCN) needs, and those that name the transaction in the log.
+constexpr const char* kCamposDoDesfazer[] = {"000-000", "001-000", "002-000", "009-000",
+                                             "010-000", "012-000", "027-000"};
+
+// The values of `chaves` in an exchange file read line by line, whatever its size and whatever
+// else it holds; a line longer than any field is passed over.
+std::map<std::string, std::string> CamposLinhaALinha(const std::string& arquivo) {
+    std::map<std::string, std::string> campos;
+    const int fd = ::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return campos;
+    }
+    constexpr size_t kLinhaMaxima = 4096;
+    std::string linha;
+    bool longa = false;
+    const auto fecha = [&] {
+        if (!longa && linha.size() > 10 && linha.compare(7, 3, " = ") == 0) {
+            const std::string chave = linha.substr(0, 7);
+            for (const char* procurada : kCamposDoDesfazer) {
+                if (chave == procurada && campos.count(chave) == 0) {
+                    campos.emplace(chave, tef::Trim(tef::DecodificaTexto(linha.substr(10))));
+                }
+            }
+        }
+        linha.clear();
+        longa = false;
+    };
+    char bloco[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, bloco, sizeof bloco);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = bloco[i];
+            if (c == '\r' || c == '\n') {
+                fecha();
+            } else if (linha.size() < kLinhaMaxima) {
+                linha += c;
+            } else {
+                longa = true;
+            }
+        }
+    }
+    fecha();
+    ::close(fd);
+    return campos;
+}
+
+bool StatusAprovado(std::string status) {
+    status = tef::Trim(status);
+    std::transform(status.begin(), status.end(), status.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return status == "0" || status == "P1";
 }
 
 bool AlgumaIgual(const TPdvTEFRespostas& lista, const TPdvTEFResp& resp) {
@@ -36,14 +110,25 @@ std::vector<std::string> TPdvTEFDClass::ListaCopiasSeguranca() {
 }
 
 std::vector<std::string> TPdvTEFDClass::ListaRegistrosDesfazer() {
-    return tef::ListaCopiasSeguranca(FOwner.PathBackup(), Name, tef::kSufixoDesfazer);
+    auto registros = tef::ListaCopiasSeguranca(FOwner.PathBackup(), Name, tef::kSufixoDesfazer);
+    // A response kept aside beside itself, when the backup folder could not take it.
+    const std::string aoLado = FArqResp + tef::kSufixoDesfazer;
+    if (!FArqResp.empty() && tef::ArquivoExiste(aoLado)) {
+        registros.push_back(aoLado);
+    }
+    return registros;
 }
 
 TPdvTEFDClass::Leitura TPdvTEFDClass::LeArquivoOuIsola(const std::string& arquivo) {
     std::string motivo;
     try {
         FResp->LeArquivo(arquivo);
-        return Leitura::Lido;
+        // Every value the recovery computes with must be usable: an amount no sale can have
+        // would stop it (and every payment after it) at each initialisation.
+        if (tef::CabeEmCentavos(FResp->ValorTotal)) {
+            return Leitura::Lido;
+        }
+        motivo = "valor fora do intervalo: " + FResp->Conteudo().LeInformacao(3, 0).AsString();
     } catch (const EPdvTEFArquivo& e) {
         if (!tef::ArquivoExiste(arquivo)) {
             FResp->Clear();
@@ -54,14 +139,69 @@ TPdvTEFDClass::Leitura TPdvTEFDClass::LeArquivoOuIsola(const std::string& arquiv
         motivo = e.what();
     }
     FResp->Clear();
+    // An approval in the gateway's response file is undone from the fields that can be read.
+    const std::string registro = arquivo == FArqResp ? SalvaParaDesfazer(arquivo) : std::string();
+    const bool aprovacao = StatusAprovado(CamposLinhaALinha(arquivo)["009-000"]);
+    std::string isolado;
     try {
-        const std::string isolado = tef::IsolaArquivo(arquivo);
+        isolado = tef::IsolaArquivo(arquivo);
         GravaLog(Name + " Arquivo ilegível posto de lado: " + arquivo + " -> " + isolado + " (" +
                  motivo + ")");
     } catch (const EPdvTEFArquivo& e) {
         GravaLog(Name + " Arquivo ilegível: " + arquivo + " (" + motivo + "); " + e.what());
     }
+    if (aprovacao && registro.empty()) {
+        // Neither confirmed nor undone by this program: a person must settle it.
+        const std::string mensagem =
+            "Transação TEF aprovada que não pôde ser lida nem desfeita: " +
+            (isolado.empty() ? arquivo : isolado) + " (" + motivo +
+            "). Verifique-a no Gerenciador Padrão e confirme-a ou desfaça-a por ele.";
+        GravaLogSemFalha(Name + " " + mensagem);
+        try {
+            FOwner.DoExibeMsg(opmOK, mensagem);
+        } catch (...) {
+        }
+    }
     return Leitura::Isolado;
+}
+
+std::string TPdvTEFDClass::SalvaParaDesfazer(const std::string& arquivo) {
+    auto campos = CamposLinhaALinha(arquivo);
+    if (!StatusAprovado(campos["009-000"]) || campos["010-000"].empty() ||
+        campos["012-000"].empty()) {
+        return {};
+    }
+    TPdvTEFArquivo registro;
+    for (const auto& [chave, valor] : campos) {
+        registro.GravaInformacao(chave, valor);
+    }
+    registro.GravaInformacao("999-999", "0");
+    const std::string nome = GravaRegistroDesfazer(registro);
+    if (!nome.empty()) {
+        GravaLogSemFalha(Name + " Aprovação ilegível guardada para desfazer: NSU " +
+                         campos["012-000"] + " -> " + nome);
+    }
+    return nome;
+}
+
+std::string TPdvTEFDClass::GravaRegistroDesfazer(const TPdvTEFArquivo& conteudo) {
+    const std::string pasta = FOwner.PathBackup();
+    for (int volta = 0; volta < tef::kMaximoCopiasSeguranca; ++volta) {
+        const std::string nome = tef::PrimeiraCopiaLivre(pasta, Name, tef::kSufixoDesfazer);
+        if (nome.empty()) {
+            break;
+        }
+        try {
+            if (tef::GravaSemSubstituir(conteudo, nome)) {
+                return nome;
+            }
+        } catch (const EPdvTEFArquivo& e) {
+            GravaLogSemFalha(Name + " " + e.what());
+            break;
+        }
+        // Taken between the look and the write: the next free name.
+    }
+    return {};
 }
 
 void TPdvTEFDClass::VerificarTransacoesPendentesClass(bool aVerificarCupom) {
@@ -87,14 +227,14 @@ void TPdvTEFDClass::VerificarTransacoesPendentesClass(bool aVerificarCupom) {
     CancelarTransacoesPendentesClass();
 }
 
-void TPdvTEFDClass::GuardaRespostaSemCopia() {
+bool TPdvTEFDClass::GuardaRespostaSemCopia() {
     const std::string arquivo = FArqResp;
     if (!tef::ArquivoExiste(arquivo) || LeArquivoOuIsola(arquivo) != Leitura::Lido) {
-        return;
+        return true;
     }
     if (!FResp->TransacaoAprovada()) {
         FResp->Clear();
-        return;  // nothing to undo; the next request deletes it
+        return true;  // nothing to undo
     }
     const auto resposta = CopiaDaResposta();
     TPdvTEFRespostas conhecidas;
@@ -107,30 +247,63 @@ void TPdvTEFDClass::GuardaRespostaSemCopia() {
     }
     FResp->Clear();
     if (AlgumaIgual(conhecidas, *resposta)) {
-        return;  // its copy stands for it
+        return true;  // its copy stands for it
     }
-    GravaLog(Name + " Resposta aprovada sem cópia de segurança: NSU " + resposta->NSU +
-             "; será desfeita");
-    const std::string pasta = FOwner.PathBackup();
-    for (int volta = 0; volta < tef::kMaximoCopiasSeguranca; ++volta) {
-        const std::string nome = tef::PrimeiraCopiaLivre(pasta, Name, tef::kSufixoDesfazer);
-        if (nome.empty()) {
-            break;
-        }
-        try {
-            if (!tef::GravaSemSubstituir(resposta->Conteudo(), nome)) {
-                continue;
-            }
-        } catch (const EPdvTEFArquivo& e) {
-            GravaLog(Name + " " + e.what());
-            break;  // the response file itself stays: the undo below reads it
-        }
-        GravaLog(Name + " Guardada para desfazer: " + nome);
+    GravaLogSemFalha(Name + " Resposta aprovada sem cópia de segurança: NSU " + resposta->NSU +
+                     " (" + resposta->Header() + " " + std::to_string(resposta->ID()) +
+                     "); será desfeita");
+    if (const std::string nome = GravaRegistroDesfazer(resposta->Conteudo()); !nome.empty()) {
+        GravaLogSemFalha(Name + " Guardada para desfazer: " + nome);
         ::unlink(arquivo.c_str());
-        return;
+        return true;
     }
-    // No record could be written: undo it from the response file right away.
-    DesfazerArquivos({arquivo});
+    // The backup folder cannot take it: kept beside itself, under a name no request deletes.
+    const std::string aoLado = arquivo + tef::kSufixoDesfazer;
+    if (!tef::ArquivoExiste(aoLado) && ::rename(arquivo.c_str(), aoLado.c_str()) == 0) {
+        GravaLogSemFalha(Name + " Guardada para desfazer: " + aoLado);
+        return true;
+    }
+    GravaLogSemFalha(Name + " Resposta aprovada não pôde ser guardada: " + arquivo);
+    return false;
+}
+
+void TPdvTEFDClass::DesfazerRegistrosGuardados() {
+    const auto registros = ListaRegistrosDesfazer();
+    if (!registros.empty()) {
+        DesfazerArquivos(registros);
+    }
+}
+
+bool TPdvTEFDClass::DesfazerAprovacao(const std::string& motivo) {
+    const auto resposta = CopiaDaResposta();
+    GravaLogSemFalha(Name + " Desfazendo a transação NSU " + resposta->NSU + ": " + motivo);
+    // The record holds what an undo needs; an amount no sale can have would make it unreadable.
+    TPdvTEFArquivo conteudo = resposta->Conteudo();
+    if (!tef::CabeEmCentavos(resposta->ValorTotal)) {
+        conteudo.GravaInformacao(3, 0, "");
+    }
+    const std::string registro = GravaRegistroDesfazer(conteudo);
+    if (!registro.empty()) {
+        ::unlink(FArqResp.c_str());  // the record stands for it now
+    }
+    const auto desfeita = Tenta("Desfazendo a transação NSU " + resposta->NSU, [&] {
+        NCN(resposta->Rede, resposta->NSU, resposta->DocumentoVinculado, resposta->ValorTotal,
+            resposta->Finalizacao);
+    });
+    if (desfeita != tef::Tentativa::Feita) {
+        return false;  // the record (or the response file) stays for the next initialisation
+    }
+    if (!registro.empty()) {
+        ::unlink(registro.c_str());
+    }
+    // Kept beside itself by the begin of the NCN, when no record could be written: done now.
+    const std::string aoLado = FArqResp + tef::kSufixoDesfazer;
+    if (tef::ArquivoExiste(aoLado) && LeArquivoOuIsola(aoLado) == Leitura::Lido &&
+        MesmaTransacao(*FResp, *resposta)) {
+        ::unlink(aoLado.c_str());
+    }
+    FResp->Clear();
+    return true;
 }
 
 void TPdvTEFDClass::ConfirmarESolicitarImpressaoTransacoesPendentes() {
@@ -211,6 +384,9 @@ void TPdvTEFDClass::CancelarTransacoesPendentesClass() {
         }
     }
     FResp->Clear();
+    // An approval in the response file that no copy describes becomes a record first: the undo
+    // of another file would otherwise delete it at the begin of its request.
+    GuardaRespostaSemCopia();
     if (tef::ArquivoExiste(FArqResp)) {
         lista.push_back(FArqResp);
     }

@@ -7,7 +7,9 @@
 // confirmation went out nothing that follows (a log line, a message, a receipt) can turn the
 // payment into a failure.
 
+#include <algorithm>
 #include <exception>
+#include <thread>
 
 #include "tef/EPdvTEF.h"
 #include "tef/LogTEF.h"
@@ -20,6 +22,15 @@ namespace {
 bool AlgumConfirmado(const TPdvTEFDRespostasPendentes& lista) {
     for (int i = 0; i < lista.Count(); ++i) {
         if (lista[i].CNFEnviado()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AlgumNaoConfirmado(const TPdvTEFDRespostasPendentes& lista) {
+    for (int i = 0; i < lista.Count(); ++i) {
+        if (!lista[i].CNFEnviado()) {
             return true;
         }
     }
@@ -42,38 +53,96 @@ void TPdvTEFD::ConfirmarTransacoesPendentes(bool ApagarRespostasPendentes) {
     ConfirmaPendentes(ApagarRespostasPendentes, confirmou);
 }
 
+bool TPdvTEFD::PausaInterrompida(const std::chrono::steady_clock::time_point ate) {
+    bool interromper = false;
+    while (!interromper && std::chrono::steady_clock::now() < ate) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(FEsperaSleep));
+        if (OnAguardaResp) {
+            OnAguardaResp(ArqSTS(), -1, interromper);
+        }
+    }
+    return interromper;
+}
+
 void TPdvTEFD::ConfirmaPendentes(bool ApagarRespostasPendentes, bool& confirmou) {
     GravaLog("ConfirmarTransacoesPendentes");
     const auto log = [this](const std::string& linha) { GravaLogSemFalha(linha); };
-    bool gpAusente = false;
-    for (int i = 0; i < FRespostasPendentes.Count() && !gpAusente; ++i) {
-        TPdvTEFDResp& resp = RespostaPendente(FRespostasPendentes, i);
-        const auto resultado = tef::TentaLimitado(
-            "ConfirmarTransacoesPendentes: NSU " + resp.NSU,
-            [&] {
-                if (resp.TipoGP != gpNenhum) {
-                    SetGPAtual(resp.TipoGP);
-                }
-                if (!resp.CNFEnviado()) {
-                    CNF(resp.Rede, resp.NSU, resp.Finalizacao, resp.DocumentoVinculado);
-                    resp.SetCNFEnviado(true);
-                    // The copy says so too: an undo of this payment must now cancel it (CNC).
-                    if (tef::ArquivoExiste(resp.ArqBackup())) {
-                        resp.Conteudo().GravarArquivo(resp.ArqBackup(), true);
+    // A confirmation counts once the gateway program has acknowledged it; until then it is tried
+    // again for EsperaConfirmacao seconds, unless the host ends the wait (the program ending).
+    const auto prazo =
+        std::chrono::steady_clock::now() + std::chrono::seconds(std::max(0, EsperaConfirmacao));
+    for (int rodada = 1;; ++rodada) {
+        bool gpAusente = false;
+        bool interrompida = false;
+        for (int i = 0; i < FRespostasPendentes.Count() && !gpAusente; ++i) {
+            TPdvTEFDResp& resp = RespostaPendente(FRespostasPendentes, i);
+            if (resp.CNFEnviado() && !ApagarRespostasPendentes) {
+                continue;
+            }
+            const auto resultado = tef::TentaLimitado(
+                "ConfirmarTransacoesPendentes: NSU " + resp.NSU,
+                [&] {
+                    if (resp.TipoGP != gpNenhum) {
+                        SetGPAtual(resp.TipoGP);
                     }
-                }
-                if (ApagarRespostasPendentes) {
-                    ApagaEVerifica(resp.ArqRespPendente);
-                    ApagaEVerifica(resp.ArqBackup());
-                }
-            },
-            log);
-        gpAusente = resultado == tef::Tentativa::GPAusente;
+                    if (!resp.CNFEnviado()) {
+                        try {
+                            CNF(resp.Rede, resp.NSU, resp.Finalizacao, resp.DocumentoVinculado);
+                        } catch (const EPdvTEFDEsperaInterrompida&) {
+                            interrompida = true;
+                            throw;
+                        }
+                        resp.SetCNFEnviado(true);
+                        // The copy says so too: an undo of this payment must now cancel it (CNC).
+                        if (tef::ArquivoExiste(resp.ArqBackup())) {
+                            resp.Conteudo().GravarArquivo(resp.ArqBackup(), true);
+                        }
+                    }
+                    if (ApagarRespostasPendentes) {
+                        ApagaEVerifica(resp.ArqRespPendente);
+                        ApagaEVerifica(resp.ArqBackup());
+                    }
+                },
+                log);
+            gpAusente = resultado == tef::Tentativa::GPAusente;
+        }
+        if (!AlgumNaoConfirmado(FRespostasPendentes) || interrompida ||
+            std::chrono::steady_clock::now() >= prazo) {
+            break;
+        }
+        GravaLogSemFalha(
+            "ConfirmarTransacoesPendentes: confirmação não reconhecida pelo "
+            "Gerenciador Padrão; nova tentativa (" +
+            std::to_string(rodada + 1) + ")");
+        // A folder that refuses every request at once must not turn this into a busy loop.
+        if (PausaInterrompida(
+                std::min(prazo, std::chrono::steady_clock::now() + std::chrono::seconds(1)))) {
+            break;
+        }
     }
     confirmou = AlgumConfirmado(FRespostasPendentes);
+    if (AlgumNaoConfirmado(FRespostasPendentes)) {
+        GravaLogSemFalha(
+            "ConfirmarTransacoesPendentes: confirmação pendente; a cópia de "
+            "segurança fica para a próxima inicialização");
+    }
     try {
         if (!FRespostasPendentes.Empty() && OnDepoisConfirmarTransacoes) {
-            OnDepoisConfirmarTransacoes(FRespostasPendentes);
+            // Only what the gateway program acknowledged is reported as confirmed.
+            if (!AlgumNaoConfirmado(FRespostasPendentes)) {
+                OnDepoisConfirmarTransacoes(FRespostasPendentes);
+            } else if (confirmou) {
+                TPdvTEFDRespostasPendentes confirmadas;
+                for (int i = 0; i < FRespostasPendentes.Count(); ++i) {
+                    const TPdvTEFDResp& resp = RespostaPendente(FRespostasPendentes, i);
+                    if (resp.CNFEnviado()) {
+                        auto copia = Gateway().CriarResposta(resp.TipoGP);
+                        copia->Assign(resp);
+                        confirmadas.Add(std::move(copia));
+                    }
+                }
+                OnDepoisConfirmarTransacoes(confirmadas);
+            }
         }
     } catch (...) {
         if (ApagarRespostasPendentes) {
@@ -299,20 +368,22 @@ void TPdvTEFD::ImprimirTransacoesPendentes() {
     };
 
     if (ConfirmarAntesDosComprovantes) {
-        try {
-            ConfirmarTransacoesPendentes(false);
-        } catch (...) {
-            if (!AlgumConfirmado(FRespostasPendentes)) {
-                throw;
-            }
-            anota();
-        }
+        // A failure of the host's confirmation event (its receipt could not be printed) ends the
+        // receipts here: the files stay, and the next initialisation confirms the transaction
+        // again and prints its receipt then. The confirmation itself stands.
+        ConfirmarTransacoesPendentes(false);
         confirmado = AlgumConfirmado(FRespostasPendentes);
     }
 
     EstadoImpressao estado;
     bool falhou = false;  // step 6 ended by an error other than a printer failure
+    // A transaction whose confirmation the gateway program never acknowledged prints no receipt
+    // now: its backup copy stays, and the next initialisation confirms it and prints it then.
+    const bool pendente = ConfirmarAntesDosComprovantes && AlgumNaoConfirmado(FRespostasPendentes);
     try {
+        if (pendente) {
+            throw EPdvTEFDErro("Confirmação pendente; os comprovantes não são impressos");
+        }
         TPdvTEFDArrayGrupoRespostasPendentes grupos;
         AgruparRespostasPendentes(grupos);
         BloquearMouseTeclado(true);
@@ -345,8 +416,14 @@ void TPdvTEFD::ImprimirTransacoesPendentes() {
             }
         }
     } catch (...) {
-        falhou = true;
-        anota();
+        if (pendente) {
+            GravaLogSemFalha(
+                "ImprimirTransacoesPendentes: confirmação pendente; os comprovantes "
+                "não são impressos");
+        } else {
+            falhou = true;
+            anota();
+        }
     }
 
     // Always: finish the transactions and give keyboard and mouse back, each step whatever the
@@ -369,7 +446,9 @@ void TPdvTEFD::ImprimirTransacoesPendentes() {
         }
         passo([&] { CancelarTransacoesPendentes(); });
     }
-    passo([&] { BloquearMouseTeclado(false); });
+    if (!pendente) {
+        passo([&] { BloquearMouseTeclado(false); });
+    }
     if (!estado.MsgAutenticacaoAExibir.empty()) {
         passo([&] { DoExibeMsg(opmOK, estado.MsgAutenticacaoAExibir); });
     }

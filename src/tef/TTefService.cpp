@@ -57,9 +57,18 @@ TRetornoTef TTefService::Pagar(const TOrdemTef& AOrdem) {
         if (AOrdem.Token.empty()) {
             throw std::runtime_error("Token não especificado.");
         }
-        if (AOrdem.Valor <= Currency()) {
+        // The amount in whole cents, as the gateway gets it, halves away from zero: 10.505 is
+        // 10.51 for every step of the sale, and 0.004 is nothing.
+        const std::int64_t milesimos = AOrdem.Valor.TenThousandths();
+        const std::int64_t centavos =
+            (milesimos >= 0 ? milesimos + 50 : milesimos - 50) / (Currency::kScale / 100);
+        if (centavos <= 0) {
             throw std::runtime_error("O valor deve ser maior que zero.");
         }
+        if (centavos > kValorMaximoCentavos) {
+            throw std::runtime_error("O valor deve ser no máximo 9.999.999.999,99.");
+        }
+        const Currency valor = Currency::FromTenThousandths(centavos * (Currency::kScale / 100));
         // The data module is the one of the payment in progress: a second payment would free it
         // under the first one.
         const std::unique_lock<std::mutex> trava(gPagamento, std::try_to_lock);
@@ -93,13 +102,25 @@ TRetornoTef TTefService::Pagar(const TOrdemTef& AOrdem) {
         Log("PROCESSANDO PAGAMENTO...");
         Log("TOKEN: " + core::LogText(AOrdem.Token));
         Log("NUMERONF: " + core::LogText(AOrdem.NumeroNf));
-        Log("VALOR: " +
-            platform::FormatFloat(
-                "0.00", static_cast<double>(AOrdem.Valor.TenThousandths()) / Currency::kScale));
+        Log("VALOR: " + platform::FormatFloat("0.00", static_cast<double>(centavos) / 100.0));
 
-        dm.ProcessarPagamento(AOrdem.NumeroNf, TFormaPagamento::fpNULL, AOrdem.Valor);
+        dm.ProcessarPagamento(AOrdem.NumeroNf, TFormaPagamento::fpNULL, valor);
         if (!dm.FRetornoTef.Status) {
-            throw std::runtime_error("Pagamento não processado!");
+            if (dm.ConfirmacaoPendente()) {
+                // Approved, not confirmed: the caller learns which card transaction stands open.
+                retorno.Status = false;
+                retorno.Mensagem = kConfirmacaoPendente;
+                retorno.Rede = dm.FRetornoTef.Rede;
+                retorno.NSU = dm.FRetornoTef.NSU;
+                retorno.cAut = dm.FRetornoTef.cAut;
+                try {
+                    Log("CONFIRMAÇÃO PENDENTE: NSU " + core::LogText(retorno.NSU));
+                } catch (const std::exception&) {
+                }
+                return retorno;
+            }
+            throw std::runtime_error(dm.MensagemFalha().empty() ? "Pagamento não processado!"
+                                                                : dm.MensagemFalha());
         }
         // Confirmed with the gateway: from here on the payment stands.
         retorno.Status = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "core/TOrdemTef.h"
 #include "core/TRetornoTef.h"
 
@@ -14,6 +16,14 @@ class TTefService {
     // The message of a payment refused because another one is running.
     static constexpr const char* kPagamentoEmAndamento =
         "Já existe um pagamento em andamento. Aguarde o término dele e tente novamente.";
+    // The largest amount a payment may have: twelve digits of cents, what the gateway's amount
+    // field holds.
+    static constexpr std::int64_t kValorMaximoCentavos = 999999999999;
+    // The message of an approval whose confirmation the gateway program never acknowledged.
+    static constexpr const char* kConfirmacaoPendente =
+        "Cartão aprovado, mas o Gerenciador Padrão não confirmou o recebimento da confirmação. A "
+        "confirmação fica pendente e será enviada na próxima inicialização do TEF. Não cobre "
+        "esta venda novamente.";
     // The message of a payment refused because the program is ending.
     static constexpr const char* kProgramaEncerrando =
         "O programa está sendo encerrado. O pagamento não foi feito.";

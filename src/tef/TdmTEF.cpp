@@ -4,11 +4,13 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <optional>
 
 #include "core/StartupPaths.h"
 #include "core/TFuncoes.h"
 #include "platform/NumberFormat.h"
 #include "platform/Paths.h"
+#include "tef/EPdvTEF.h"
 #include "tef/TPdvTEFDDial.h"
 #include "tef/TPdvTEFDReq.h"
 
@@ -179,6 +181,14 @@ bool TdmTEF::ConfigurarTEF(std::vector<std::string>* Memo) {
         if (const std::string mensagem = LerKorvel("TEF", "ESPERA_MENSAGEM"); !mensagem.empty()) {
             PdvTEFD.EsperaMinimaMensagemFinal = std::max(0, InteiroOuZero(mensagem));
         }
+        // How long an unacknowledged confirmation is tried again (60 s), and the longest wait
+        // for a response file (absent or 0: as long as the customer takes).
+        if (const std::string cnf = LerKorvel("TEF", "ESPERA_CONFIRMACAO"); !cnf.empty()) {
+            PdvTEFD.EsperaConfirmacao = std::max(0, InteiroOuZero(cnf));
+        }
+        if (const std::string resposta = LerKorvel("TEF", "ESPERA_RESPOSTA"); !resposta.empty()) {
+            PdvTEFD.TEFDial().EsperaResposta = std::max(0, InteiroOuZero(resposta));
+        }
 
         std::string pasta = LerKorvel("TEF", "PATH");
         if (pasta.empty()) {
@@ -242,26 +252,59 @@ bool TdmTEF::ProcessarPagamento(const std::string& COO, TFormaPagamento /*TipoPa
     FValor = Valor;
     FStatusVenda = stsEmPagamento;
     FRetornoTef = TRetornoTef{};
+    FConfirmacaoPendente = false;
+    FMensagemFalha.clear();
+    // The approval, once there is one: what the caller is told when its confirmation stays
+    // pending.
+    std::optional<TRetornoTef> aprovada;
+    const auto pendente = [&] {
+        if (aprovada && !FRetornoTef.Status) {
+            FConfirmacaoPendente = true;
+            FRetornoTef.Rede = aprovada->Rede;
+            FRetornoTef.NSU = aprovada->NSU;
+            FRetornoTef.cAut = aprovada->cAut;
+        }
+    };
+    bool ok = false;
     try {
-        if (!PdvTEFD.CRT(EmReais(Valor), "01", COO, 0)) {
-            return false;
+        if (PdvTEFD.CRT(EmReais(Valor), "01", COO, 0)) {
+            const TPdvTEFDRespostasPendentes& pendentes = PdvTEFD.RespostasPendentes();
+            if (!pendentes.Empty()) {
+                const TPdvTEFResp& ultima = pendentes[pendentes.Count() - 1];
+                AdicionarLinhaLog("NSU: " + ultima.NSU + ", Rede: " + ultima.Rede +
+                                  ", cAut: " + ultima.CodigoAutorizacaoTransacao);
+                aprovada = TRetornoTef{};
+                aprovada->Rede = ultima.Rede;
+                aprovada->NSU = ultima.NSU;
+                aprovada->cAut = ultima.CodigoAutorizacaoTransacao;
+            }
+            FStatusVenda = stsFinalizada;
+            PdvTEFD.ImprimirTransacoesPendentes();
+            ok = FRetornoTef.Status;
         }
-        const TPdvTEFDRespostasPendentes& pendentes = PdvTEFD.RespostasPendentes();
-        if (!pendentes.Empty()) {
-            const TPdvTEFResp& ultima = pendentes[pendentes.Count() - 1];
-            AdicionarLinhaLog("NSU: " + ultima.NSU + ", Rede: " + ultima.Rede +
-                              ", cAut: " + ultima.CodigoAutorizacaoTransacao);
-        }
-        FStatusVenda = stsFinalizada;
-        PdvTEFD.ImprimirTransacoesPendentes();
-        return true;
     } catch (const std::exception& e) {
+        if (dynamic_cast<const EPdvTEFDTransacaoDesfeita*>(&e) != nullptr) {
+            FMensagemFalha = e.what();
+        }
         try {
             TFuncoes::GravarLog(std::string("Erro: ") + e.what());
         } catch (...) {
         }
-        return false;
     }
+    pendente();
+    // Approvals kept aside during this sale (a late answer to an earlier request) are undone
+    // now, while the gateway program is known to answer.
+    if (!FInterrompido && !FConfirmacaoPendente) {
+        try {
+            PdvTEFD.TEFDial().DesfazerRegistrosGuardados();
+        } catch (const std::exception& e) {
+            try {
+                TFuncoes::GravarLog(std::string("Erro: ") + e.what());
+            } catch (...) {
+            }
+        }
+    }
+    return ok;
 }
 
 void TdmTEF::PdvTEFDAntesFinalizarRequisicao(TPdvTEFDReq& Req) {

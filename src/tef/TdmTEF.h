@@ -62,6 +62,14 @@ class TdmTEF {
 
     TStatusVenda StatusVenda() const { return FStatusVenda; }
 
+    // After ProcessarPagamento: the card was approved but the gateway program never acknowledged
+    // its confirmation (FRetornoTef then holds Rede, NSU and cAut with Status false); the backup
+    // copy stays and the next initialisation confirms it.
+    bool ConfirmacaoPendente() const { return FConfirmacaoPendente; }
+    // After ProcessarPagamento: why it failed, when the caller must be told more than that the
+    // payment was not processed (an approval the system undid); empty otherwise.
+    const std::string& MensagemFalha() const { return FMensagemFalha; }
+
     // Where the error of TestarPosPrinter goes (a dialog, in a program with windows); unbound,
     // it goes to the application log.
     std::function<void(const std::string& mensagem)> OnErroImpressora;
@@ -110,6 +118,8 @@ class TdmTEF {
     double FTempoDeEspera = 0;
     bool FCanceladoPeloOperador = false;
     std::atomic<bool> FInterrompido{false};
+    bool FConfirmacaoPendente = false;
+    std::string FMensagemFalha;
 };
 
 // The data module of the last payment (the first one made at start-up until a payment replaces

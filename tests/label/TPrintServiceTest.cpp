@@ -5,8 +5,11 @@
 
 #include "label/TPrintService.h"
 #include "label/TfrmPrint.h"
+#include "platform/PrintScheduler.h"
 #include "support/CaseName.h"
 #include "support/EnvGuard.h"
+#include "support/Eventually.h"
+#include "support/SilentServer.h"
 #include "support/printing/PdfPage.h"
 
 #include <QApplication>
@@ -136,16 +139,17 @@ TEST_P(PageSizeTest, TakesThePageSizeFromConfigIniOrItsDefaults) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tamanhos, PageSizeTest,
-                         ::testing::Values(CasoTamanho{"Configured", "80", "40", 80, 40},
-                                           CasoTamanho{"WidthNotAnInteger", "10O", "60", 100, 60},
-                                           CasoTamanho{"HeightNotAnInteger", "120", "5.5", 120, 50},
-                                           CasoTamanho{"BothEmpty", "", "", 100, 50},
-                                           CasoTamanho{"BlanksAroundTheNumber", " 70 ", "+35", 70,
-                                                       35},
-                                           CasoTamanho{"Smallest", "1", "1", 1, 1, false},
-                                           CasoTamanho{"Largest", "1000", "1000", 1000, 1000}),
-                         support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Tamanhos, PageSizeTest,
+    ::testing::Values(CasoTamanho{"Configured", "80", "40", 80, 40},
+                      CasoTamanho{"WidthNotAnInteger", "10O", "60", 100, 60},
+                      CasoTamanho{"HeightNotAnInteger", "120", "5.5", 120, 50},
+                      CasoTamanho{"BothEmpty", "", "", 100, 50},
+                      CasoTamanho{"BlanksAroundTheNumber", " 70 ", "+35", 70, 35},
+                      CasoTamanho{"BeyondAnyInteger", "99999999999", "-99999999999", 100, 50},
+                      CasoTamanho{"Smallest", "1", "1", 1, 1, false},
+                      CasoTamanho{"Largest", "1000", "1000", 1000, 1000}),
+    support::CaseName());
 
 struct CasoInvalido {
     const char* name;
@@ -171,8 +175,7 @@ TEST_P(InvalidSizeTest, RefusesASizeNoPrinterCanTake) {
 INSTANTIATE_TEST_SUITE_P(Tamanhos, InvalidSizeTest,
                          ::testing::Values(CasoInvalido{"ZeroWidth", "0", "50"},
                                            CasoInvalido{"NegativeHeight", "100", "-5"},
-                                           CasoInvalido{"AboveAMetre", "1001", "50"},
-                                           CasoInvalido{"BeyondAnyInteger", "99999999999", "50"}),
+                                           CasoInvalido{"AboveAMetre", "1001", "50"}),
                          support::CaseName());
 
 TEST_F(LabelTest, SelectsThePrinterByNameWithoutRegardToCaseAndKeepsItForUnknownNames) {
@@ -229,6 +232,71 @@ TEST_F(LabelTest, ASchedulerThatDoesNotAnswerGivesErro) {
               std::string::npos)
         << retorno.Mensagem;
     EXPECT_EQ(frmPrint, nullptr);
+}
+
+// A scheduler that takes connections and never answers. The deadline is short and the bounds
+// generous: before it existed such a scheduler held each label for two minutes.
+class SilentSchedulerTest : public LabelTest {
+  protected:
+    void SetUp() override {
+        LabelTest::SetUp();
+        platform::SetPrintSchedulerDeadline(std::chrono::seconds(2));
+    }
+    void TearDown() override { platform::SetPrintSchedulerDeadline(std::chrono::seconds(5)); }
+
+    // The end of the label's message ("RLReport1: " comes before it when the report printed).
+    std::string Silence() const {
+        return "o serviço de impressão (CUPS em " + silent_.Socket() + ") não respondeu em 2 s";
+    }
+
+    support::SilentServer silent_;
+};
+
+TEST_F(SilentSchedulerTest, ALabelIsAnsweredErroAtTheDeadlineNamingTheScheduler) {
+    // With a printer named, the list of printers is the first conversation; without, the
+    // printing's own.
+    for (const std::string nome : {"Etiquetas", ""}) {
+        Config(nome, "100", "50");
+        const auto start = std::chrono::steady_clock::now();
+
+        const TRetorno retorno = ImprimirNumaLinhaNova(silent_.Socket());
+
+        EXPECT_EQ(retorno.Status, "ERRO") << nome;
+        EXPECT_TRUE(retorno.Mensagem.ends_with(Silence())) << nome << ": " << retorno.Mensagem;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << nome;
+        EXPECT_EQ(frmPrint, nullptr);
+    }
+}
+
+TEST_F(SilentSchedulerTest, LabelsWaitingBehindAnUnansweredOneGetItsAnswerAtOnce) {
+    std::vector<TRetorno> retornos(2);
+    const auto start = std::chrono::steady_clock::now();
+    {
+        support::EnvGuard server("CUPS_SERVER", silent_.Socket());
+        std::thread first([&] {
+            retornos[0] = TPrintService::Imprimir("Nome", "Descrição", label::Preview::No);
+        });
+        // The second is posted while the first waits for the scheduler.
+        EXPECT_TRUE(support::Eventually([&] { return silent_.Connections() > 0; }));
+        std::thread second([&] {
+            retornos[1] = TPrintService::Imprimir("Nome", "Descrição", label::Preview::No);
+        });
+        first.join();
+        second.join();
+    }
+
+    for (const TRetorno& retorno : retornos) {
+        EXPECT_EQ(retorno.Status, "ERRO");
+        EXPECT_EQ(retorno.Mensagem, "RLReport1: " + Silence());
+    }
+    EXPECT_EQ(silent_.Connections(), 1) << "the second label asked the silent scheduler again";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+
+    // A label posted afterwards asks the scheduler anew.
+    EXPECT_EQ(ImprimirNumaLinhaNova(silent_.Socket()).Mensagem, "RLReport1: " + Silence());
+    EXPECT_EQ(silent_.Connections(), 2);
+    // And prints once the scheduler answers again.
+    EXPECT_EQ(TPrintService::Imprimir("Nome", "Descrição", label::Preview::No).Status, "OK");
 }
 
 TEST_F(LabelTest, WithNoPrinterChosenAndNoDefaultPrinterGivesErro) {

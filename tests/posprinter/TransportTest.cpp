@@ -1,5 +1,6 @@
 // The transports against real peers: a TCP listener in the test, a pseudo-terminal pair made
-// by socat, and the CUPS raw queues that scripts/cups-up.sh sets up.
+// by socat, the CUPS raw queues that scripts/cups-up.sh sets up, and a scheduler that never
+// answers.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -18,9 +19,14 @@
 #include <thread>
 
 #include "Bytes.h"
+#include "platform/PrintScheduler.h"
 #include "posprinter/TPdvDevice.h"
 #include "posprinter/TPdvDeviceRaw.h"
+#include "posprinter/TPdvPosPrinter.h"
+#include "support/CaseName.h"
+#include "support/EnvGuard.h"
 #include "support/Eventually.h"
+#include "support/SilentServer.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -296,6 +302,78 @@ TEST_F(CupsTransportTest, DiscoveryListsTheQueues) {
     std::vector<std::string> portas;
     device.AcharPortasRAW(portas);
     EXPECT_NE(std::find(portas.begin(), portas.end(), "RAW:Talvane_POS"), portas.end());
+}
+
+// The receipt printer's set-up (port, then activation) with a print scheduler that takes
+// connections and never answers. The deadline is short and the bounds generous: before it
+// existed such a scheduler held the set-up for two minutes.
+struct CasoSemResposta {
+    std::string name;
+    std::string porta;
+    bool silencio;         // answered with the scheduler's message
+    std::string mensagem;  // otherwise: the activation's error, "(nada)" when it activates
+    int conexoes;          // conversations the set-up opened with the scheduler
+};
+
+class SilentSchedulerTest : public testing::Test {
+  protected:
+    void SetUp() override { platform::SetPrintSchedulerDeadline(std::chrono::seconds(1)); }
+    void TearDown() override { platform::SetPrintSchedulerDeadline(std::chrono::seconds(5)); }
+
+    // Runs `acao` on a fresh thread, where libcups reads CUPS_SERVER anew.
+    void ComOSilencioso(const std::function<void()>& acao) {
+        support::EnvGuard server("CUPS_SERVER", silent.Socket());
+        std::thread(acao).join();
+    }
+    std::string Silencio() const {
+        return "O serviço de impressão (CUPS em " + silent.Socket() + ") não respondeu em 1 s";
+    }
+
+    support::SilentServer silent;
+    support::TempDir dir;
+};
+
+class SilentSchedulerPortTest : public SilentSchedulerTest,
+                                public testing::WithParamInterface<CasoSemResposta> {};
+
+TEST_P(SilentSchedulerPortTest, TheSetUpAsksOnlyForQueueNamesAndSaysTheSchedulerIsSilent) {
+    const CasoSemResposta& caso = GetParam();
+    std::string erro;
+    const auto inicio = std::chrono::steady_clock::now();
+    ComOSilencioso([&] {
+        TPdvPosPrinter impressora;
+        impressora.SetPorta(caso.porta == "<arquivo>" ? dir.File("cupom.prn") : caso.porta);
+        erro = Mensagem([&] { impressora.Ativar(); });
+    });
+
+    EXPECT_EQ(erro, caso.silencio ? Silencio() : caso.mensagem);
+    EXPECT_EQ(silent.Connections(), caso.conexoes);
+    EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(20));
+}
+
+INSTANTIATE_TEST_SUITE_P(Portas, SilentSchedulerPortTest,
+                         testing::Values(CasoSemResposta{"PrinterName", "Balcao", true, "", 1},
+                                         CasoSemResposta{"RawPrinter", "RAW:Balcao", true, "", 1},
+                                         CasoSemResposta{"RawDefault", "RAW:*", true, "", 1},
+                                         CasoSemResposta{"Default", "*", true, "", 1},
+                                         CasoSemResposta{"PathIsNeverAsked", "<arquivo>", false,
+                                                         "(nada)", 0},
+                                         CasoSemResposta{"RawPathIsNoQueue", "RAW:/tmp/x", false,
+                                                         "Impressora não encontrada [/tmp/x]", 0},
+                                         CasoSemResposta{"BlanksAreNoQueue", "impressora do balcao",
+                                                         false, "Porta não definida", 0}),
+                         support::CaseName());
+
+TEST_F(SilentSchedulerTest, AnActivationAfterTheFirstAsksTheSchedulerAgain) {
+    ComOSilencioso([&] {
+        TPdvDevice device;
+        device.SetPorta("Balcao");  // asks
+        EXPECT_EQ(device.DeviceType(), TPdvDeviceType::dtNenhum);
+        EXPECT_EQ(Mensagem([&] { device.Ativar(); }), Silencio());
+        EXPECT_EQ(silent.Connections(), 1) << "the activation right after the port asked again";
+        EXPECT_EQ(Mensagem([&] { device.Ativar(); }), Silencio());
+        EXPECT_EQ(silent.Connections(), 2) << "a later activation did not ask again";
+    });
 }
 
 }  // namespace

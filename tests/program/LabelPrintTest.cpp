@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "ProgramProcess.h"
+#include "support/Eventually.h"
 #include "support/HttpClient.h"
+#include "support/SilentServer.h"
 #include "support/TempDir.h"
 #include "support/printing/PdfPage.h"
 #include "support/printing/PrivateCups.h"
@@ -207,6 +209,44 @@ TEST_F(LabelPrintTest, PrintingErrorsAnswerErroAndTheProgramGoesOnWithoutARestar
 
     EXPECT_EQ(::waitpid(program_->Pid(), nullptr, WNOHANG), 0) << "the program ended";
     EXPECT_FALSE(fs::exists(dir_.path() / "tmp" / "reset.sh")) << "the program restarted itself";
+}
+
+// The program under a print scheduler that takes connections and never answers: two labels
+// posted together are both answered ERRO naming the scheduler, after one deadline of 5 s, not
+// one each (the bound is generous: before the deadline they took 122 s and 244 s).
+TEST(SilentSchedulerLabelTest, TwoLabelsPostedTogetherAreBothAnsweredWithTheSchedulersMessage) {
+    if (const auto why = WhyPortUnavailable()) {
+        GTEST_SKIP() << *why;
+    }
+    support::TempDir dir;
+    support::SilentServer silent;
+    fs::create_directory(dir.path() / "tmp");
+    Program program(dir, {{"CUPS_SERVER", silent.Socket()},
+                          {"TMPDIR", (dir.path() / "tmp").string()},
+                          {"LPDEST", std::nullopt},
+                          {"PRINTER", std::nullopt}});
+    ASSERT_TRUE(program.WaitForPort()) << program.Output();
+    // The printer selection window, made at start-up, has asked once already.
+    const int atStart = silent.Connections();
+
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<Answer> answers(2);
+    std::thread first([&] { answers[0] = Print("Primeira", "etiqueta"); });
+    // The second is posted while the first waits for the scheduler.
+    EXPECT_TRUE(support::Eventually([&] { return silent.Connections() > atStart; }));
+    std::thread second([&] { answers[1] = Print("Segunda", "etiqueta"); });
+    first.join();
+    second.join();
+
+    for (const Answer& answer : answers) {
+        EXPECT_EQ(answer.status, 200u);
+        EXPECT_EQ(answer.Status, "ERRO");
+        EXPECT_EQ(answer.Mensagem, "RLReport1: o serviço de impressão (CUPS em " + silent.Socket() +
+                                       ") não respondeu em 5 s");
+    }
+    EXPECT_EQ(silent.Connections(), atStart + 1)
+        << "the second label waited for the scheduler again";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
 }
 
 }  // namespace

@@ -140,18 +140,19 @@ class PaymentTest : public ::testing::Test {
     std::string Secoes(const std::string& pasta, const std::string& porta, int esperaSts) const {
         return "[TEF]\r\nPATH=" + pasta + "\r\nPATH_GP=" + caminhoGP +
                "\r\nESPERA_SLEEP=10\r\nESPERA_STS=" + std::to_string(esperaSts) +
-               (esperaMensagem.empty() ? "" : "\r\nESPERA_MENSAGEM=" + esperaMensagem) +
-               "\r\n[POS_PRINTER]\r\nPORTA=" + porta +
+               (esperaMensagem.empty() ? "" : "\r\nESPERA_MENSAGEM=" + esperaMensagem) + "\r\n" +
+               extraTef + "[POS_PRINTER]\r\nPORTA=" + porta +
                "\r\nCOLUNAS=48\r\nLINHAS_CUPONS=2\r\nESPACO_LINHAS=0\r\n";
     }
 
-    // Starts the simulator (with `opcoes`) and the program.
-    void Inicia(const std::vector<std::string>& opcoes = {}, int esperaSts = 2) {
+    // Starts the simulator (with `opcoes`) and the program. The status wait is generous, so a
+    // busy machine is not taken for a silent gateway; tests of a silent one give a shorter one.
+    void Inicia(const std::vector<std::string>& opcoes = {}, int esperaSts = 10) {
         sim = std::make_unique<GpSimulator>(opcoes);
         IniciaPrograma(sim->Pasta(), esperaSts);
     }
 
-    void IniciaPrograma(const std::string& pasta, int esperaSts = 2) {
+    void IniciaPrograma(const std::string& pasta, int esperaSts = 10) {
         program = std::make_unique<Program>(dir, Program::Environment{}, "",
                                             Secoes(pasta, porta, esperaSts));
         ASSERT_TRUE(program->WaitForPort()) << "the program did not start serving:\n"
@@ -202,6 +203,8 @@ class PaymentTest : public ::testing::Test {
     std::string caminhoGP;
     // Seconds a standing message of the gateway stays; empty: the component's 5.
     std::string esperaMensagem = "0";
+    // More [TEF] lines ("KEY=value\r\n").
+    std::string extraTef;
     std::unique_ptr<GpSimulator> sim;
     std::unique_ptr<Program> program;
 };
@@ -357,10 +360,13 @@ TEST_P(InvalidOrderTest, IsRefusedWithoutTouchingTheGateway) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pedidos, InvalidOrderTest,
-    ::testing::Values(CasoInvalido{"TokenVazio", "", "10", "Token não especificado."},
-                      CasoInvalido{"ValorZero", "tok", "0", "O valor deve ser maior que zero."},
-                      CasoInvalido{"ValorNegativo", "tok", "-5",
-                                   "O valor deve ser maior que zero."}),
+    ::testing::Values(
+        CasoInvalido{"TokenVazio", "", "10", "Token não especificado."},
+        CasoInvalido{"ValorZero", "tok", "0", "O valor deve ser maior que zero."},
+        CasoInvalido{"ValorNegativo", "tok", "-5", "O valor deve ser maior que zero."},
+        CasoInvalido{"MenosDeMeioCentavo", "tok", "0.004", "O valor deve ser maior que zero."},
+        CasoInvalido{"AcimaDoMaximo", "tok", "10000000000",
+                     "O valor deve ser no máximo 9.999.999.999,99."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The gateway program does not answer: the program starts it (PATH_GP, a link to the simulator
@@ -373,7 +379,7 @@ TEST_F(PaymentTest, TheProgramStartsTheGatewayProgramWhenItDoesNotAnswer) {
     support::WriteFile(pasta / "gp-simulator.conf",
                        "journal = journal.txt\npid-file = gp-simulator.pid\npoll = 5\n");
     caminhoGP = (pasta / "gp-simulator").string();
-    IniciaPrograma(pasta.string());
+    IniciaPrograma(pasta.string(), 5);
     const Resposta r = Pagar("tok", "8", "8.80");
 
     // The simulator started by the program outlives it: end it by its pid file.
@@ -562,6 +568,12 @@ TEST_P(AfterTheConfirmationTest, ThePaymentStands) {
     ASSERT_EQ(Com(sim->Diario(), "CNF").size(), 1u);
     EXPECT_EQ(Com(sim->Diario(), "CNF")[0].NSU, r.NSU);
     EXPECT_TRUE(Com(sim->Diario(), "NCN").empty());
+    if (GetParam().semImpressora) {
+        // The receipt was not printed: the files stay, so that the next initialisation
+        // confirms the sale again and prints its receipt, and the log says why.
+        EXPECT_EQ(Arquivos(dir.path() / "TEF").size(), 1u);
+        EXPECT_TRUE(Contem(Log(), "Erro: ")) << Log();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Falhas, AfterTheConfirmationTest,
@@ -608,7 +620,8 @@ INSTANTIATE_TEST_SUITE_P(Sinais, EndDuringPaymentTest, ::testing::Values(SIGTERM
 // SIGTERM while the program waits for the activity check that comes before the confirmation. A
 // wait cut short by the end of the program says nothing about the gateway program: none is
 // started (a second one on the same folder would answer requests twice). The approval keeps its
-// backup copy, so the next start confirms it, and the payment is answered as approved.
+// backup copy, so the next start confirms it, and the payment is answered as approved with its
+// confirmation pending.
 TEST_F(PaymentTest, AnEndDuringTheConfirmationStartsNoGatewayProgram) {
     sim = std::make_unique<GpSimulator>(std::vector<std::string>{"--delay", "1500"});
     const fs::path pasta = sim->Pasta();
@@ -637,7 +650,9 @@ TEST_F(PaymentTest, AnEndDuringTheConfirmationStartsNoGatewayProgram) {
     EXPECT_TRUE(Com(sim->Diario(), "NCN").empty());
     EXPECT_EQ(Arquivos(dir.path() / "TEF").size(), 1u) << "the approval lost its backup copy";
     ASSERT_TRUE(r.respondeu) << program->Output();
-    EXPECT_TRUE(r.Status) << r.Mensagem;
+    EXPECT_FALSE(r.Status);
+    EXPECT_TRUE(Contem(r.Mensagem, "A confirmação fica pendente")) << r.Mensagem;
+    EXPECT_FALSE(r.NSU.empty());
 }
 
 // The program killed after the gateway approved a sale and before it was confirmed: the next
@@ -679,6 +694,155 @@ TEST_F(PaymentTest, AHalfDonePaymentIsFinishedByTheNextOne) {
     EXPECT_TRUE(Com(diario, "NCN").empty()) << ::testing::PrintToString(Cabecalhos(diario));
     EXPECT_TRUE(Com(diario, "CNC").empty());
     EXPECT_TRUE(Restos().empty()) << ::testing::PrintToString(Restos());
+}
+
+// An amount with a half cent is rounded once, halves away from zero, and that amount is checked,
+// sent and approved.
+TEST_F(PaymentTest, AHalfCentIsRoundedOnceAndTheSaleGoesThrough) {
+    Inicia();
+    const Resposta r = Pagar("tok", "5", "10.505");
+    ASSERT_TRUE(r.respondeu) << program->Output();
+    EXPECT_TRUE(r.Status) << r.Mensagem << "\n" << Log();
+    ASSERT_EQ(Com(sim->Diario(), "CRT").size(), 1u);
+    EXPECT_EQ(Com(sim->Diario(), "CRT")[0].Valor, "1051");
+}
+
+// The gateway acknowledges the sale after the status wait ended, and approves it once its late
+// status is taken away, which the next payment's initialisation does: the approval lands while
+// that payment runs. It is undone, never deleted unread by the next request, and that payment
+// goes through; nothing is confirmed for the first.
+TEST_F(PaymentTest, AnApprovalThatLandsAfterThePaymentGaveUpIsUndone) {
+    Inicia({"--slow-sale", "4000", "--nsu-start", "710000"}, 3);
+    const Resposta primeira = Pagar("tok", "1", "10.00");
+    ASSERT_TRUE(primeira.respondeu) << program->Output();
+    EXPECT_FALSE(primeira.Status);
+    EXPECT_EQ(primeira.Mensagem, kNaoProcessado);
+    const fs::path sts = fs::path(sim->Pasta()) / "resp" / "intpos.sts";
+    ASSERT_TRUE(tefsupport::Aguarda([&] { return fs::exists(sts); }, 60000));
+
+    // The same gateway program, the program started again with a longer status wait.
+    program.reset();
+    IniciaPrograma(sim->Pasta(), 30);
+    const Resposta segunda = Pagar("tok", "2", "20.00");
+    ASSERT_TRUE(segunda.respondeu) << program->Output();
+    EXPECT_TRUE(segunda.Status) << segunda.Mensagem << "\n" << Log();
+    EXPECT_EQ(segunda.NSU, "710001");
+    const auto diario = sim->Diario();
+    ASSERT_EQ(Com(diario, "NCN").size(), 1u) << ::testing::PrintToString(Cabecalhos(diario));
+    EXPECT_EQ(Com(diario, "NCN")[0].NSU, "710000");
+    ASSERT_EQ(Com(diario, "CNF").size(), 1u);
+    EXPECT_EQ(Com(diario, "CNF")[0].NSU, "710001");
+    const std::string tefLog = platform::Cp1252ToUtf8(support::ReadFile(dir.File("TEF_LOG.txt")));
+    EXPECT_TRUE(Contem(tefLog, "Resposta aprovada sem cópia de segurança: NSU 710000")) << tefLog;
+    EXPECT_TRUE(Restos().empty()) << ::testing::PrintToString(Restos());
+}
+
+// The gateway approves and then never acknowledges the confirmation. The payment is not
+// answered as a success: it names the approved transaction and says its confirmation is
+// pending; the backup copy stays, nothing is printed, nothing undone. The next payment's
+// initialisation confirms it and prints its receipt.
+TEST_F(PaymentTest, AConfirmationTheGatewayNeverAcknowledgedIsNotASuccess) {
+    extraTef = "ESPERA_CONFIRMACAO=2\r\n";
+    Inicia({"--ignore", "CNF", "--nsu-start", "730000"}, 2);
+    const Resposta r = Pagar("tok", "3", "30.00");
+    ASSERT_TRUE(r.respondeu) << program->Output();
+    EXPECT_FALSE(r.Status);
+    EXPECT_EQ(r.Mensagem,
+              "Cartão aprovado, mas o Gerenciador Padrão não confirmou o recebimento da "
+              "confirmação. A confirmação fica pendente e será enviada na próxima inicialização "
+              "do TEF. Não cobre esta venda novamente.");
+    EXPECT_EQ(r.NSU, "730000");
+    EXPECT_EQ(r.Rede, "SIMULADOR");
+    EXPECT_FALSE(r.cAut.empty());
+    EXPECT_FALSE(Com(sim->Diario(), "CNF").empty());
+    EXPECT_TRUE(Com(sim->Diario(), "NCN").empty());
+    EXPECT_EQ(Arquivos(dir.path() / "TEF").size(), 1u) << "the approval lost its backup copy";
+    EXPECT_EQ(Cupom(), "");
+
+    sim->Parar();
+    fs::remove(fs::path(sim->Pasta()) / "req" / "intpos.001");
+    sim->Iniciar({"--nsu-start", "740000"});
+    const size_t antes = Com(sim->Diario(), "CNF").size();
+    const Resposta proxima = Pagar("tok", "4", "40.00");
+    ASSERT_TRUE(proxima.respondeu) << program->Output();
+    EXPECT_TRUE(proxima.Status) << proxima.Mensagem << "\n" << Log();
+    const auto cnf = Com(sim->Diario(), "CNF");
+    ASSERT_EQ(cnf.size(), antes + 2) << ::testing::PrintToString(Cabecalhos(sim->Diario()));
+    EXPECT_EQ(cnf[antes].NSU, "730000");
+    EXPECT_EQ(cnf[antes + 1].NSU, "740000");
+    // Its receipt was printed by the initialisation (the file port keeps only the last one).
+    EXPECT_TRUE(Contem(Log(), "Favor reimprimir último Cupom.")) << Log();
+    EXPECT_TRUE(Contem(Log(), "NSU: 730000")) << Log();
+    EXPECT_TRUE(Restos().empty()) << ::testing::PrintToString(Restos());
+}
+
+// An approval of another amount than the sale's is undone and the payment fails saying so.
+TEST_F(PaymentTest, AnApprovalOfAnotherAmountIsUndone) {
+    Inicia({"--sale-field", "003-000=500", "--nsu-start", "750000"});
+    const Resposta r = Pagar("tok", "5", "10.50");
+    ASSERT_TRUE(r.respondeu) << program->Output();
+    EXPECT_FALSE(r.Status);
+    EXPECT_TRUE(std::regex_search(r.Mensagem, std::regex(R"(\(R\$ 5[.,]00\).*\(R\$ 10[.,]50\))")))
+        << r.Mensagem;
+    EXPECT_TRUE(Contem(r.Mensagem, "A transação foi desfeita.")) << r.Mensagem;
+    EXPECT_EQ(r.NSU, "");
+    ASSERT_EQ(Com(sim->Diario(), "NCN").size(), 1u);
+    EXPECT_EQ(Com(sim->Diario(), "NCN")[0].NSU, "750000");
+    EXPECT_TRUE(Com(sim->Diario(), "CNF").empty());
+    EXPECT_EQ(Cupom(), "");
+    EXPECT_TRUE(Restos().empty()) << ::testing::PrintToString(Restos());
+}
+
+// A backup copy (and its response file) holding an amount no sale can have no longer stops
+// every payment: it is set aside, and the payment goes through.
+TEST_F(PaymentTest, ABackupCopyWithAnImpossibleAmountDoesNotBlockThePayments) {
+    const std::string linhas =
+        "000-000 = CRT\r\n001-000 = 7\r\n002-000 = 9\r\n003-000 = 100000000000000000000000\r\n"
+        "009-000 = 0\r\n010-000 = REDE\r\n012-000 = 4711\r\n027-000 = FIN4711\r\n"
+        "899-002 = 01\r\n999-999 = 0\r\n";
+    fs::create_directories(dir.path() / "TEF");
+    support::WriteFile(dir.path() / "TEF" / "Pdv_TEF_DIAL_001.tef", linhas);
+    Inicia();
+    support::WriteFile(fs::path(sim->Pasta()) / "resp" / "intpos.001", linhas);
+    const Resposta r = Pagar("tok", "6", "12.00");
+    ASSERT_TRUE(r.respondeu) << program->Output();
+    EXPECT_TRUE(r.Status) << r.Mensagem << "\n" << Log();
+    EXPECT_TRUE(fs::exists(dir.path() / "TEF" / "Pdv_TEF_DIAL_001.tef.invalido"));
+    EXPECT_EQ(Com(sim->Diario(), "CNF").size(), 1u);
+}
+
+// A gateway program that takes a repeated request number for a request it answered already:
+// two payments in a row both go through, because no number is used twice.
+TEST_F(PaymentTest, PaymentsInARowNeverRepeatARequestNumber) {
+    Inicia({"--ignore-repeats"});
+    for (const char* nota : {"1", "2", "3"}) {
+        const Resposta r = Pagar("tok", nota, "10.00");
+        ASSERT_TRUE(r.respondeu) << program->Output();
+        EXPECT_TRUE(r.Status) << nota << ": " << r.Mensagem << "\n" << Log();
+    }
+    std::vector<std::string> numeros;
+    for (const auto& r : sim->Diario()) {
+        numeros.push_back(r.Header + r.ID);
+    }
+    std::sort(numeros.begin(), numeros.end());
+    EXPECT_EQ(std::adjacent_find(numeros.begin(), numeros.end()), numeros.end());
+}
+
+// A response file that is no answer (junk, forever): the wait ends at the longest response wait
+// of Korvel.ini, the payment is answered, and the next one goes through.
+TEST_F(PaymentTest, AJunkResponseEndsAtTheLongestResponseWait) {
+    extraTef = "ESPERA_RESPOSTA=3\r\n";
+    Inicia({"--sale-response", "junk"});
+    const Resposta r = Pagar("tok", "7", "10.00");
+    ASSERT_TRUE(r.respondeu) << program->Output();
+    EXPECT_FALSE(r.Status);
+    EXPECT_EQ(r.Mensagem, kNaoProcessado);
+
+    sim->Parar();
+    sim->Iniciar({});
+    const Resposta proxima = Pagar("tok", "8", "10.00");
+    ASSERT_TRUE(proxima.respondeu) << program->Output();
+    EXPECT_TRUE(proxima.Status) << proxima.Mensagem << "\n" << Log();
 }
 
 }  // namespace

@@ -52,20 +52,6 @@ class Recuperacao : public tefsupport::MotorTest {
         tef.Inicializar(gpTefDial);
     }
 
-    std::vector<std::string> NSUs(const std::string& header) const {
-        std::vector<std::string> nsus;
-        for (const auto& r : Pedidos(header)) {
-            nsus.push_back(r.NSU);
-        }
-        return nsus;
-    }
-
-    size_t LinhasDeLog(const std::string& trecho) const {
-        return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const auto& l) {
-            return l.find(trecho) != std::string::npos;
-        }));
-    }
-
   private:
     char FSeparador;
 };
@@ -265,6 +251,7 @@ TEST_F(Recuperacao, UnreadableCopyIsSetAsideAndTheOthersConfirmed) {
     EXPECT_EQ(LinhasDeLog("ilegível"), 0u);
 }
 
+// An approval in it is undone from the fields an undo needs, which can be read.
 TEST_F(Recuperacao, UnreadableResponseFileNoLongerStopsEveryInitialisation) {
     Inicia();
     std::vector<std::string> ruim = Copia("111");
@@ -273,8 +260,10 @@ TEST_F(Recuperacao, UnreadableResponseFileNoLongerStopsEveryInitialisation) {
     EXPECT_NO_THROW(Inicializa("L"));
     EXPECT_TRUE(Dial().Inicializado());
     EXPECT_EQ(ReadFile(Dial().ArqResp() + ".invalido"), Texto(ruim));
-    EXPECT_EQ(Headers(), std::vector<std::string>{"ATV"});
+    EXPECT_EQ(Headers(), (std::vector<std::string>{"ATV", "NCN", "ATV"}));
+    EXPECT_EQ(NSUs("NCN"), std::vector<std::string>{"111"});
     EXPECT_EQ(LinhasDeLog("Arquivo ilegível posto de lado: " + Dial().ArqResp()), 1u);
+    EXPECT_TRUE(ArquivosBackup().empty());
 }
 
 // The gateway program is gone: the recovery tries once, gives up at once and leaves the copies

@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -32,6 +33,8 @@ struct Passo {
     std::string name;
     std::string passo;
     Desfecho desfecho;
+    // The simulator's options while the sale runs (it answers normally afterwards).
+    std::vector<std::string> opcoes = {};
 };
 
 class VendaInterrompida : public tefsupport::MotorTest, public testing::WithParamInterface<Passo> {
@@ -69,15 +72,38 @@ class VendaInterrompida : public tefsupport::MotorTest, public testing::WithPara
 
 TEST_P(VendaInterrompida, NextInitialisationEndsTheTransactionSoundly) {
     const std::string nsu = "500000";  // the simulator's first NSU: the sale's
-    Inicia({"--nsu-start", nsu});
+    std::vector<std::string> opcoes = {"--nsu-start", nsu};
+    opcoes.insert(opcoes.end(), GetParam().opcoes.begin(), GetParam().opcoes.end());
+    Inicia(opcoes);
     const int status = Executa(GetParam().passo);
     if (GetParam().passo == "fim") {
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     } else {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     }
-    // A request handed over just before the kill is still answered by the gateway program.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A request handed over just before the kill reaches the gateway program's journal.
+    if (fs::exists(Dial().ArqReq())) {
+        const std::string pedido = support::ReadFile(Dial().ArqReq());
+        const size_t id = pedido.find("001-000 = ");
+        const std::string numero =
+            id == std::string::npos ? "" : pedido.substr(id + 10, pedido.find('\r', id) - id - 10);
+        ASSERT_TRUE(tefsupport::Aguarda(
+            [&] {
+                const auto diario = sim->Diario();
+                return std::any_of(diario.begin(), diario.end(),
+                                   [&](const auto& r) { return r.ID == numero; });
+            },
+            60000));
+    }
+    // After a kill between the sale's status and its response, the approval lands later.
+    if (GetParam().passo == "status-da-venda") {
+        ASSERT_TRUE(tefsupport::Aguarda([&] { return fs::exists(Dial().ArqResp()); }, 60000));
+    }
+    if (!GetParam().opcoes.empty()) {
+        // The gateway program took the request in hand (this simulator leaves it in its folder).
+        fs::remove(Dial().ArqReq());
+        Reinicia({});
+    }
     const std::vector<std::string> antes = Operacoes(nsu);
     const size_t inicio = sim->Diario().size();
 
@@ -133,10 +159,16 @@ TEST_P(VendaInterrompida, NextInitialisationEndsTheTransactionSoundly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Passos, VendaInterrompida,
-    testing::Values(Passo{"ApprovedNoCopyYet", "aprovada", Desfecho::Desfeita},
+    testing::Values(Passo{"BetweenTheSaleStatusAndItsResponse", "status-da-venda",
+                          Desfecho::Desfeita},
+                    Passo{"ApprovedNoCopyYet", "aprovada", Desfecho::Desfeita},
                     Passo{"CopyWritten", "copia-gravada", Desfecho::Confirmada},
                     Passo{"BeforeTheConfirmation", "antes-da-confirmacao", Desfecho::Confirmada},
                     Passo{"ConfirmationHandedOver", "confirmacao-entregue", Desfecho::Confirmada},
+                    Passo{"WhileTheConfirmationIsRetried",
+                          "confirmacao-repetida",
+                          Desfecho::Confirmada,
+                          {"--ignore", "CNF"}},
                     Passo{"Confirmed", "confirmada", Desfecho::Confirmada},
                     Passo{"ReceiptPrinted", "comprovante-impresso", Desfecho::Confirmada},
                     Passo{"BeforeTheFilesGo", "antes-de-apagar", Desfecho::Confirmada},

@@ -105,6 +105,7 @@ TEST_F(Transporte, LogDebugWritesTheWholeRequestAndResponse) {
 TEST_F(Transporte, NoStatusFileCountsDownAndFails) {
     IniciaEInicializa();
     Reinicia({"--no-status"});
+    tef.SetEsperaSTS(2);
     std::vector<int> segundos;
     std::vector<bool> aguardando;
     tef.OnAguardaResp = [&](const std::string& arquivo, int s, bool&) {
@@ -128,6 +129,7 @@ TEST_F(Transporte, NoStatusFileCountsDownAndFails) {
 TEST_F(Transporte, InterruptedStatusWaitFails) {
     IniciaEInicializa();
     Reinicia({"--no-status"});
+    tef.SetEsperaSTS(2);
     std::vector<int> segundos;
     tef.OnAguardaResp = [&](const std::string&, int s, bool& interromper) {
         segundos.push_back(s);

@@ -6,10 +6,13 @@
 //   tef_venda_interrompida_driver GATEWAY_FOLDER BACKUP_FOLDER STEP
 //
 // Steps, in the order a sale passes them:
+//   status-da-venda       the sale acknowledged, its response not read yet
 //   aprovada              the approval read, its backup copy not written yet
 //   copia-gravada         the backup copy written, the approval pending
 //   antes-da-confirmacao  the receipts about to begin, nothing confirmed
 //   confirmacao-entregue  the CNF handed to the gateway program, its status not read yet
+//   confirmacao-repetida  the CNF not acknowledged in time, about to be tried again (the status
+//                         wait is 1 s here, for a simulator that ignores the CNF)
 //   confirmada            the CNF acknowledged, the host not told yet
 //   comprovante-impresso  the receipt printed (the host closing the linked receipt)
 //   antes-de-apagar       the files about to be deleted
@@ -47,7 +50,7 @@ int main(int argc, char** argv) {
     TPdvTEFD tef;
     tef.SetGPAtual(gpTefDial);
     tef.SetEsperaSleep(10);
-    tef.SetEsperaSTS(2);
+    tef.SetEsperaSTS(gPasso == "confirmacao-repetida" ? 1 : 30);
     tef.TEFDial().DefinirPasta(argv[1]);
     tef.TEFDial().SetGPExeName("");
     tef.TEFDial().AutoAtivarGP = false;
@@ -75,7 +78,11 @@ int main(int argc, char** argv) {
                                     int& r) { r = 1; };
     tef.OnDepoisConfirmarTransacoes = [](TPdvTEFDRespostasPendentes&) { Morre("confirmada"); };
     tef.OnGravarLog = [](TPdvTEFDTipo, const std::string& linha, bool&) {
-        if (linha.find(" ProcessarRespostaPagamento: ") != std::string::npos) {
+        if (linha.find("LerRespostaRequisicao: CRT, Aguardando") != std::string::npos) {
+            Morre("status-da-venda");
+        } else if (linha.find("nova tentativa") != std::string::npos) {
+            Morre("confirmacao-repetida");
+        } else if (linha.find(" ProcessarRespostaPagamento: ") != std::string::npos) {
             Morre("aprovada");
         } else if (linha == "TEF_DIAL FinalizarResposta: CRT") {
             Morre("copia-gravada");

@@ -294,6 +294,33 @@ TEST_F(Pagamento, RetriedPrintingGoesToOneReport) {
     EXPECT_TRUE(ArquivosBackup().empty());
 }
 
+// The host's confirmation handler fails (its receipt printer is off): the confirmation stands,
+// the error reaches the host, and the backup copy stays, so that the next initialisation confirms
+// the transaction again and the host prints its receipt then. (The response file itself goes with
+// the confirmation's request, as every request begins by deleting it.)
+TEST_F(Pagamento, AFailingConfirmationHandlerKeepsTheBackupCopyForTheNextInitialisation) {
+    Pronto();
+    ASSERT_TRUE(Vende(10));
+    const std::string nsu = RespostaPendente(tef.RespostasPendentes(), 0).NSU;
+    host.AoConfirmar = [](TPdvTEFDRespostasPendentes&) {
+        throw std::runtime_error("impressora desligada");
+    };
+    EXPECT_THROW(tef.ImprimirTransacoesPendentes(), std::runtime_error);
+    EXPECT_EQ(Pedidos("CNF").size(), 1u);
+    EXPECT_TRUE(Pedidos("NCN").empty());
+    ASSERT_EQ(ArquivosBackup(), std::vector<std::string>{"Pdv_TEF_DIAL_001.tef"});
+    EXPECT_NE(ReadFile(NaPastaBackup("Pdv_TEF_DIAL_001.tef")).find("899-001 = S"),
+              std::string::npos);
+
+    host.AoConfirmar = nullptr;
+    host.Confirmadas.clear();
+    tef.DesInicializar(gpTefDial);
+    tef.Inicializar(gpTefDial);
+    EXPECT_EQ(Pedidos("CNF").size(), 2u);
+    EXPECT_EQ(host.Confirmadas, std::vector<std::string>{nsu});
+    EXPECT_TRUE(ArquivosBackup().empty());
+}
+
 struct Falha {
     std::string name;
     std::function<void(tefsupport::MotorTest&, tefsupport::HostRoteirizado&, TPdvTEFD&)> prepara;
@@ -302,7 +329,7 @@ struct Falha {
 class DepoisDaConfirmacao : public tefsupport::MotorTest,
                             public testing::WithParamInterface<Falha> {};
 
-// Once the CNF went out, a failing confirmation handler, message, receipt or log line is written
+// Once the CNF went out, a failing message, receipt or log line is written
 // to the TEF log and the payment stands: no error, nothing undone, its files gone.
 TEST_P(DepoisDaConfirmacao, TheConfirmedPaymentStands) {
     Pronto();
@@ -320,14 +347,7 @@ TEST_P(DepoisDaConfirmacao, TheConfirmedPaymentStands) {
 
 INSTANTIATE_TEST_SUITE_P(
     Falhas, DepoisDaConfirmacao,
-    testing::Values(Falha{"ConfirmationHandler",
-                          [](auto& t, auto& h, auto&) {
-                              h.AoConfirmar = [](TPdvTEFDRespostasPendentes&) {
-                                  throw std::runtime_error("impressora desligada");
-                              };
-                              (void)t;
-                          }},
-                    Falha{"Message",
+    testing::Values(Falha{"Message",
                           [](auto&, auto& h, auto&) {
                               h.AoExibir = [](TPdvTEFDOperacaoMensagem op, const std::string&) {
                                   if (op == opmDestaqueVia) {

@@ -66,6 +66,14 @@ const char* const kAjuda =
     "  --wrong-id-status         answer with a status file of another ID\n"
     "  --wrong-id-response       write a response of another ID first, then the right one\n"
     "  --slow-response MS        write the response in place in two halves, MS apart\n"
+    "  --slow-sale MS            acknowledge a sale (CRT) MS late\n"
+    "  --ignore HEADER           journal requests with HEADER and never answer them (repeatable)\n"
+    "  --ignore-repeats          do not answer a header and number answered before\n"
+    "  --sale-response KIND      the response of a sale: junk, no-trailer, wrong-id-forever (one\n"
+    "                            of another number, written again whenever it is removed) or\n"
+    "                            vanish (removed right after it was written)\n"
+    "  --sale-field KEY=VALUE    replace a field in the response of a sale (003-000=500; "
+    "repeatable)\n"
     "  --journal FILE            append one line per request: HEADER ID NSU AMOUNT FINALIZATION\n"
     "                            (tab-separated, as received)\n"
     "  --save-requests DIR       keep a copy of every request, NNNN-HEADER.001\n"
@@ -111,7 +119,9 @@ std::optional<std::int64_t> LeCentavos(const std::string& texto) {
 bool OpcaoComValor(const std::string& nome) {
     return nome == "decline-above" || nome == "decline-amount" || nome == "copies" ||
            nome == "delay" || nome == "slow-response" || nome == "journal" ||
-           nome == "save-requests" || nome == "pid-file" || nome == "poll" || nome == "nsu-start";
+           nome == "save-requests" || nome == "pid-file" || nome == "poll" || nome == "nsu-start" ||
+           nome == "slow-sale" || nome == "ignore" || nome == "sale-response" ||
+           nome == "sale-field";
 }
 
 bool AplicaOpcao(Opcoes& opcoes, const std::string& nome, const std::string& valor) {
@@ -149,6 +159,33 @@ bool AplicaOpcao(Opcoes& opcoes, const std::string& nome, const std::string& val
         return inteiro(opcoes.respostaLentaMs, 0, 600000);
     if (nome == "poll")
         return inteiro(opcoes.intervaloMs, 1, 10000);
+    if (nome == "slow-sale")
+        return inteiro(opcoes.atrasoStatusVendaMs, 0, 600000);
+    if (nome == "ignore-repeats")
+        return flag(opcoes.ignorarRepetidas);
+    if (nome == "ignore") {
+        if (valor.empty()) {
+            return false;
+        }
+        opcoes.ignorar.insert(valor);
+        return true;
+    }
+    if (nome == "sale-response") {
+        if (valor != "junk" && valor != "no-trailer" && valor != "wrong-id-forever" &&
+            valor != "vanish") {
+            return false;
+        }
+        opcoes.respostaVenda = valor;
+        return true;
+    }
+    if (nome == "sale-field") {
+        const size_t igual = valor.find('=');
+        if (igual != 7) {
+            return false;
+        }
+        opcoes.camposVenda.emplace_back(valor.substr(0, 7), valor.substr(8));
+        return true;
+    }
     if (nome == "decline-above" || nome == "decline-amount") {
         const auto centavos = LeCentavos(valor);
         if (!centavos) {

@@ -22,6 +22,15 @@ struct Opcoes {
     bool respostaIdErrada = false;  // a response of another ID before the right one
     int vias = 2;                   // receipt copies in an approval: 0, 1 or 2
     int respostaLentaMs = 0;        // write the response in two halves with this pause
+    int atrasoStatusVendaMs = 0;    // a sale (CRT) is acknowledged this late
+    std::set<std::string> ignorar;  // headers journalled and never answered
+    bool ignorarRepetidas = false;  // a header and number answered before are not answered again
+    // What the response of a sale is: "" a proper one; "junk" bytes that are no exchange file;
+    // "no-trailer" a proper one without its 999-999 line; "wrong-id-forever" one of another
+    // number, written again whenever it is removed; "vanish" a proper one removed at once.
+    std::string respostaVenda;
+    // Fields replaced in the response of a sale ("003-000" -> "500").
+    std::vector<std::pair<std::string, std::string>> camposVenda;
 
     std::string diario;            // one line per request received
     std::string pastaRequisicoes;  // a copy of every request received

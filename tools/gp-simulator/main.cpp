@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -218,12 +219,16 @@ class Simulador {
             std::snprintf(nome, sizeof nome, "%04d-", FRecebidas);
             GravaAtomico(FOpcoes.pastaRequisicoes + "/" + nome + header + ".001", bytes);
         }
-        if (FOpcoes.semStatus) {
+        if (FOpcoes.semStatus || FOpcoes.ignorar.count(header) != 0) {
+            return;
+        }
+        // A gateway program that takes a repeated number for a request it has answered already.
+        if (FOpcoes.ignorarRepetidas && !FRespondidas.insert(header + "\t" + id).second) {
             return;
         }
         const std::string sts = Caminho("resp/intpos.sts");
         const std::string idStatus = FOpcoes.statusIdErrado ? OutroId(id) : id;
-        if (!Dorme(FOpcoes.atrasoMs)) {
+        if (!Dorme(FOpcoes.atrasoMs + (header == "CRT" ? FOpcoes.atrasoStatusVendaMs : 0))) {
             return;
         }
         GravaAtomico(sts,
@@ -244,11 +249,40 @@ class Simulador {
         if (!Dorme(FOpcoes.atrasoMs)) {
             return;
         }
-        const std::string texto = Resposta(req, id);
+        std::string texto = Resposta(req, id);
+        if (header == "CRT" && !FOpcoes.respostaVenda.empty()) {
+            RespostaDeVendaRuim(req, id, texto);
+            return;
+        }
         if (FOpcoes.respostaLentaMs > 0) {
             EscreveEmDuasMetades(resp, texto);
         } else {
             GravaAtomico(resp, texto);
+        }
+    }
+
+    // The hostile responses of --sale-response.
+    void RespostaDeVendaRuim(const Campos& req, const std::string& id, const std::string& texto) {
+        const std::string resp = Caminho("resp/intpos.001");
+        const std::string& tipo = FOpcoes.respostaVenda;
+        if (tipo == "junk") {
+            GravaAtomico(resp, std::string("\x01\x02 nada disso\r\n\xff\xfe\x00lixo", 22));
+        } else if (tipo == "no-trailer") {
+            GravaAtomico(resp, texto.substr(0, texto.rfind("999-999")));
+        } else if (tipo == "vanish") {
+            GravaAtomico(resp, texto);
+            ::unlink(resp.c_str());
+        } else if (tipo == "wrong-id-forever") {
+            const std::string outra = Resposta(req, OutroId(id));
+            while (!gParar) {
+                if (!Existe(resp)) {
+                    GravaAtomico(resp, outra);
+                }
+                if (!Existe(Caminho("req/intpos.001"))) {
+                    return;  // the system gave up the request
+                }
+                Dorme(20);
+            }
         }
     }
 
@@ -358,6 +392,20 @@ class Simulador {
         }
         poe("030-000", recusada ? "TRANSAÇÃO NEGADA" : "TRANSAÇÃO APROVADA");
         poe("040-000", "VISA");
+        if (header == "CRT") {
+            for (const auto& [chave, valor] : FOpcoes.camposVenda) {
+                bool trocado = false;
+                for (auto& campo : campos) {
+                    if (campo.first == chave) {
+                        campo.second = valor;
+                        trocado = true;
+                    }
+                }
+                if (!trocado) {
+                    campos.emplace_back(chave, valor);
+                }
+            }
+        }
         campos.emplace_back("999-999", "0");
 
         std::string texto;
@@ -387,6 +435,7 @@ class Simulador {
 
     Opcoes FOpcoes;
     std::string FUltimaAtendida;
+    std::set<std::string> FRespondidas;  // header and number of every request answered
     std::int64_t FNsu = 0;
     int FRecebidas = 0;
 };

@@ -57,6 +57,18 @@ QString NomeSimbologia(int m) {
     return i >= 0 && i < 9 ? QString(nomes[i]) : QString("BARRAS");
 }
 
+int LarguraCelula(const Estilo& e) {
+    return (e.condensado ? kLarguraCondensada : kLarguraCelula) * (e.larguraDupla ? 2 : 1);
+}
+
+int Largura(const std::vector<Celula>& celulas) {
+    int largura = 0;
+    for (const auto& c : celulas) {
+        largura += LarguraCelula(c.estilo);
+    }
+    return largura;
+}
+
 class Leitor {
   public:
     explicit Leitor(std::string_view b) : b_(b) {}
@@ -128,6 +140,10 @@ class Leitor {
     }
 
     void Caractere(unsigned c) {
+        // A character that no longer fits goes to the next line, as the printer does.
+        if (!linha_.empty() && Largura(linha_) + LarguraCelula(estilo_) > kPapel) {
+            FecharLinha(false);
+        }
         if (linha_.empty()) {
             alinhamentoLinha_ = alinhamento_;
         }
@@ -173,6 +189,7 @@ class Leitor {
             case '@':
                 estilo_ = {};
                 alinhamento_ = Alinhamento::Esquerda;
+                textoBarras_ = false;
                 break;
             case '!':
                 ModoImpressao(Pular(1));
@@ -267,7 +284,9 @@ class Leitor {
             case 'h':
                 alturaBarras_ = std::max<int>(Pular(1), 1);
                 break;
-            case 'H':
+            case 'H':  // where the barcode's text goes: 0 nowhere, 1 above, 2 below, 3 both
+                textoBarras_ = (Pular(1) & 3) != 0;
+                break;
             case 'f':
             case 'L':
                 Pular(c == 'L' ? 2 : 1);
@@ -331,9 +350,16 @@ class Leitor {
         e.tipo = Elemento::Tipo::CodigoBarras;
         e.alinhamento = alinhamento_;
         e.texto = QString::fromLatin1(texto.data(), static_cast<int>(texto.size()));
+        e.mostrarTexto = textoBarras_;
         e.simbologia = NomeSimbologia(static_cast<int>(m));
         e.altura = alturaBarras_;
         e.modulo = moduloBarras_;
+        // Blanks before it on its line move it right (that is how a centred block places it).
+        if (std::all_of(linha_.begin(), linha_.end(),
+                        [](const Celula& c) { return c.caractere == QChar(u' '); })) {
+            e.recuo = Largura(linha_);
+            linha_.clear();
+        }
         Bloco(std::move(e));
     }
 
@@ -422,15 +448,12 @@ class Leitor {
     std::vector<Elemento> elementos_;
     int moduloBarras_ = 2;
     int alturaBarras_ = 50;
+    bool textoBarras_ = false;
     int qrModulo_ = 3;
     int qrNivel_ = 0;
     bool qrCentro_ = false;
     std::string qrDados_;
 };
-
-int LarguraCelula(const Estilo& e) {
-    return (e.condensado ? kLarguraCondensada : kLarguraCelula) * (e.larguraDupla ? 2 : 1);
-}
 
 int AlturaElemento(const Elemento& e) {
     switch (e.tipo) {
@@ -444,7 +467,7 @@ int AlturaElemento(const Elemento& e) {
         case Elemento::Tipo::Imagem:
             return e.imagem.height() + kEntrelinha;
         case Elemento::Tipo::CodigoBarras:
-            return e.altura + kAlturaCelula + 2 * kEntrelinha;
+            return e.altura + (e.mostrarTexto ? kAlturaCelula : 0) + 2 * kEntrelinha;
         case Elemento::Tipo::Nota:
             return kAlturaCelula + kEntrelinha;
         case Elemento::Tipo::Corte:
@@ -490,11 +513,7 @@ QImage Desenhar(const std::vector<Elemento>& elementos) {
         }
         switch (e.tipo) {
             case Elemento::Tipo::Linha: {
-                int largura = 0;
-                for (const auto& c : e.celulas) {
-                    largura += LarguraCelula(c.estilo);
-                }
-                int x = Inicio(e.alinhamento, largura);
+                int x = Inicio(e.alinhamento, Largura(e.celulas));
                 const int base = h - kEntrelinha;
                 for (const auto& c : e.celulas) {
                     const int w = LarguraCelula(c.estilo);
@@ -530,9 +549,9 @@ QImage Desenhar(const std::vector<Elemento>& elementos) {
                 p.drawImage(Inicio(e.alinhamento, e.imagem.width()), y, e.imagem);
                 break;
             case Elemento::Tipo::CodigoBarras: {
-                const int largura =
-                    std::min<int>(kPapel, static_cast<int>(e.texto.size() * 11 + 35) * e.modulo);
-                const int x = Inicio(e.alinhamento, largura);
+                const int largura = std::min<int>(
+                    kPapel - e.recuo, static_cast<int>(e.texto.size() * 11 + 35) * e.modulo);
+                const int x = e.recuo > 0 ? kMargem + e.recuo : Inicio(e.alinhamento, largura);
                 p.setPen(QPen(Qt::black, 2));
                 p.drawRect(x, y + kEntrelinha, largura, e.altura);
                 QFont fonte("DejaVu Sans Mono");
@@ -540,10 +559,12 @@ QImage Desenhar(const std::vector<Elemento>& elementos) {
                 p.setFont(fonte);
                 p.drawText(QRect(x, y + kEntrelinha, largura, e.altura), Qt::AlignCenter,
                            e.simbologia);
-                fonte.setPixelSize(20);
-                p.setFont(fonte);
-                p.drawText(QRect(x, y + kEntrelinha + e.altura, largura, kAlturaCelula),
-                           Qt::AlignCenter, e.texto);
+                if (e.mostrarTexto) {
+                    fonte.setPixelSize(20);
+                    p.setFont(fonte);
+                    p.drawText(QRect(x, y + kEntrelinha + e.altura, largura, kAlturaCelula),
+                               Qt::AlignCenter, e.texto);
+                }
                 break;
             }
             case Elemento::Tipo::Nota: {

@@ -9,8 +9,9 @@
 
 // What an ESC/POS byte stream puts on the paper roll, read the way a receipt printer with
 // 48 columns of 12 dots (72 mm at 203 dpi) would: lines of characters with their print
-// modes, pictures (QR codes, raster images), barcodes, notes for what does not print
-// (drawer, beep, stored logo) and cuts.
+// modes (a line wider than the paper goes on in the next), pictures (QR codes, raster
+// images), barcodes (their text only when GS H asks for it; blanks before one on its line
+// move it right), notes for what does not print (drawer, beep, stored logo) and cuts.
 namespace preview {
 
 struct Estilo {
@@ -36,6 +37,8 @@ struct Elemento {
     std::vector<Celula> celulas;  // Linha
     QImage imagem;                // Imagem: one pixel per printer dot
     QString texto;                // CodigoBarras (its text), Nota
+    bool mostrarTexto = false;    // CodigoBarras: its text is printed with it (GS H)
+    int recuo = 0;                // CodigoBarras: dots of blanks before it on its line
     QString simbologia;           // CodigoBarras
     int altura = 0;               // CodigoBarras: bar height in dots
     int modulo = 2;               // CodigoBarras: bar width in dots

@@ -142,7 +142,9 @@ void GpSimulator::Configurar(TPdvTEFD& tef) const {
 void Configurar(TPdvTEFD& tef, const std::string& pasta) {
     tef.SetGPAtual(gpTefDial);
     tef.SetEsperaSleep(10);
-    tef.SetEsperaSTS(2);
+    // Generous: a simulator that answers is never taken for one that does not because the
+    // machine is busy. Tests of a silent gateway set their own, shorter wait.
+    tef.SetEsperaSTS(30);
     tef.TEFDial().DefinirPasta(pasta);
     // Backup copies beside the gateway folder, never beside the test program.
     const std::string backup = pasta + "-backup";

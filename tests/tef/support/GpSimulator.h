@@ -63,8 +63,8 @@ std::vector<std::string> Cabecalhos(const std::vector<Requisicao>& diario);
 std::vector<Requisicao> Com(const std::vector<Requisicao>& diario, const std::string& header);
 
 // Points the component's TEF Dial gateway at the gateway folder `pasta` and selects it, with the
-// short waits tests use (EsperaSleep 10 ms, EsperaSTS 2 s) and no program to start; the backup
-// copies go to `pasta` + "-backup" (created).
+// short look interval tests use (EsperaSleep 10 ms), a generous status wait (30 s) and no program
+// to start; the backup copies go to `pasta` + "-backup" (created).
 void Configurar(TPdvTEFD& tef, const std::string& pasta);
 
 // Whether process `pid` still runs (a zombie no longer counts).

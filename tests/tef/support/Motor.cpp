@@ -15,6 +15,20 @@ std::vector<std::string> MotorTest::ArquivosBackup() {
     return nomes;
 }
 
+std::vector<std::string> MotorTest::NSUs(const std::string& header) const {
+    std::vector<std::string> nsus;
+    for (const auto& r : Pedidos(header)) {
+        nsus.push_back(r.NSU);
+    }
+    return nsus;
+}
+
+size_t MotorTest::LinhasDeLog(const std::string& trecho) const {
+    return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const auto& l) {
+        return l.find(trecho) != std::string::npos;
+    }));
+}
+
 void MotorTest::GravaBackup(const std::string& nome, const std::vector<std::string>& linhas) {
     std::string texto;
     for (const std::string& linha : linhas) {

@@ -58,6 +58,11 @@ class MotorTest : public GatewayTest {
         return Com(sim->Diario(), header);
     }
 
+    // The NSUs of the requests with this header, in order.
+    std::vector<std::string> NSUs(const std::string& header) const;
+    // How many TEF log lines hold `trecho`.
+    size_t LinhasDeLog(const std::string& trecho) const;
+
     std::string Backup() { return tef.PathBackup(); }
     std::string NaPastaBackup(const std::string& nome) { return Backup() + "/" + nome; }
     // The names in the backup folder, sorted.
