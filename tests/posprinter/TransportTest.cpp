@@ -102,7 +102,15 @@ TEST(TcpTransportTest, SendsAndReadsOverTheSocket) {
     EXPECT_EQ(device.LeString(500, 4), "rest");
     EXPECT_EQ(device.LeString(50, 1), "");  // nothing more within the timeout
     device.Desativar();
-    EXPECT_EQ(LerAte(peer, 1), "");
+    // The printer sees the connection end, and nothing more before it.
+    std::string depois;
+    EXPECT_TRUE(support::Eventually([&] {
+        char byte;
+        const ssize_t k = ::read(peer, &byte, 1);
+        depois.append(&byte, k > 0 ? 1 : 0);
+        return k == 0;
+    })) << "the connection stays open after Desativar";
+    EXPECT_EQ(depois, "");
 }
 
 TEST(TcpTransportTest, RefusedConnectionIsTheSocketError) {
