@@ -31,7 +31,8 @@ if [[ ! -f "$BIN/Korvel.ini" ]]; then
     -e "s|^PORTA=.*|PORTA=FILE:$BIN/cupom.prn|" -e 's/\r*$/\r/' \
     config/Korvel.ini.example >"$BIN/Korvel.ini"
 fi
-[[ -f "$BIN/KORVEL_LOG.txt" ]] || : >"$BIN/KORVEL_LOG.txt"
+# The application log is the program's alone (owner-only).
+[[ -f "$BIN/KORVEL_LOG.txt" ]] || (umask 077 && : >"$BIN/KORVEL_LOG.txt")
 
 for up in scripts/firebird-up.sh scripts/cups-up.sh; do
   if [[ -x "$up" ]]; then "./$up"; fi

@@ -34,7 +34,8 @@ Descritor Abrir(const std::string& caminho, ModoAbertura modo, bool anexar, int&
     } else {
         flags |= O_WRONLY;
     }
-    int fd = ::open(caminho.c_str(), flags, 0666);
+    // A file made for the receipts is this program's alone; a device keeps its own mode.
+    int fd = ::open(caminho.c_str(), flags, 0600);
     erro = fd < 0 ? errno : 0;
     return Descritor(fd);
 }

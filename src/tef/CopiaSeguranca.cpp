@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "platform/Paths.h"
 #include "tef/EPdvTEF.h"
@@ -33,7 +35,8 @@ std::string NomeCopiaSeguranca(const std::string& nomeGP, int numero, const std:
 }
 
 std::vector<std::string> ListaCopiasSeguranca(const std::string& pasta, const std::string& nomeGP,
-                                              const std::string& sufixo) {
+                                              const std::string& sufixo,
+                                              std::vector<std::string>* recusados) {
     std::vector<std::string> copias;
     DIR* dir = ::opendir(pasta.c_str());
     if (dir == nullptr) {
@@ -48,13 +51,83 @@ std::vector<std::string> ListaCopiasSeguranca(const std::string& pasta, const st
         }
         const std::string caminho = platform::JoinPath({pasta, nome});
         struct stat st {};
-        if (::stat(caminho.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::lstat(caminho.c_str(), &st) != 0) {
+            continue;
+        }
+        if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
             copias.push_back(caminho);
+        } else if (recusados != nullptr) {
+            recusados->push_back(caminho);
         }
     }
     ::closedir(dir);
     std::sort(copias.begin(), copias.end());
+    if (recusados != nullptr) {
+        std::sort(recusados->begin(), recusados->end());
+    }
     return copias;
+}
+
+namespace {
+
+// The process id in a temporary name of ours, or 0: ".nova-copia.<pid>.<n>" and
+// "." + name + ".<pid>.<n>.<r>" (digits only).
+pid_t PidDoTemporario(const std::string& nome) {
+    if (nome.empty() || nome[0] != '.') {
+        return 0;
+    }
+    std::vector<std::string> partes;
+    size_t inicio = 1;
+    for (size_t ponto; (ponto = nome.find('.', inicio)) != std::string::npos; inicio = ponto + 1) {
+        partes.push_back(nome.substr(inicio, ponto - inicio));
+    }
+    partes.push_back(nome.substr(inicio));
+    const auto digitos = [](const std::string& s) {
+        return !s.empty() && s.size() < 10 &&
+               std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    size_t indice = 0;
+    if (partes.size() == 3 && partes[0] == "nova-copia") {
+        indice = 1;
+    } else if (partes.size() >= 4 && digitos(partes[partes.size() - 1]) &&
+               digitos(partes[partes.size() - 2])) {
+        indice = partes.size() - 3;
+    } else {
+        return 0;
+    }
+    if (!digitos(partes[indice]) || !digitos(partes[indice + 1])) {
+        return 0;
+    }
+    return static_cast<pid_t>(std::stol(partes[indice]));
+}
+
+}  // namespace
+
+std::vector<std::string> RemoveTemporariosOrfaos(const std::string& pasta) {
+    std::vector<std::string> removidos;
+    DIR* dir = ::opendir(pasta.c_str());
+    if (dir == nullptr) {
+        return removidos;
+    }
+    std::vector<std::string> nomes;
+    while (const dirent* entrada = ::readdir(dir)) {
+        nomes.emplace_back(entrada->d_name);
+    }
+    ::closedir(dir);
+    for (const std::string& nome : nomes) {
+        const pid_t pid = PidDoTemporario(nome);
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) {
+            continue;  // not one of ours, or its process still runs
+        }
+        const std::string caminho = platform::JoinPath({pasta, nome});
+        struct stat st {};
+        if (::lstat(caminho.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::unlink(caminho.c_str()) == 0) {
+            removidos.push_back(nome);
+        }
+    }
+    std::sort(removidos.begin(), removidos.end());
+    return removidos;
 }
 
 std::string PrimeiraCopiaLivre(const std::string& pasta, const std::string& nomeGP,
@@ -76,7 +149,7 @@ bool GravaSemSubstituir(const TPdvTEFArquivo& conteudo, const std::string& nome)
     static std::atomic<unsigned> contador{0};
     const std::string temporario = platform::JoinPath(
         {pasta, ".nova-copia." + std::to_string(::getpid()) + "." + std::to_string(contador++)});
-    conteudo.GravarArquivo(temporario, true);
+    conteudo.GravarArquivo(temporario, true, kModoCopia);
     bool gravado = ::link(temporario.c_str(), nome.c_str()) == 0;
     int erro = gravado ? 0 : errno;
     if (!gravado && erro != EEXIST) {
@@ -96,7 +169,26 @@ bool GravaSemSubstituir(const TPdvTEFArquivo& conteudo, const std::string& nome)
     throw EPdvTEFArquivo("Erro ao gravar o arquivo:\r\n" + nome);
 }
 
-std::string IsolaArquivo(const std::string& arquivo) {
+std::string IsolaArquivo(const std::string& arquivo, const std::string& pasta) {
+    if (!pasta.empty() && PastaDe(arquivo) != pasta) {
+        // Into the given folder; where it cannot go (another file system), beside itself.
+        const size_t barra = arquivo.rfind('/');
+        const std::string nome = barra == std::string::npos ? arquivo : arquivo.substr(barra + 1);
+        const std::string base = platform::JoinPath({pasta, nome});
+        for (int n = 1; n <= 1000; ++n) {
+            const std::string destino =
+                base + ".invalido" + (n == 1 ? "" : "." + std::to_string(n));
+            if (::renameat2(AT_FDCWD, arquivo.c_str(), AT_FDCWD, destino.c_str(),
+                            RENAME_NOREPLACE) == 0) {
+                SincronizaPasta(pasta);
+                SincronizaPasta(PastaDe(arquivo));
+                return destino;
+            }
+            if (errno != EEXIST) {
+                break;
+            }
+        }
+    }
     for (int n = 1; n <= 1000; ++n) {
         const std::string destino = arquivo + ".invalido" + (n == 1 ? "" : "." + std::to_string(n));
         if (::renameat2(AT_FDCWD, arquivo.c_str(), AT_FDCWD, destino.c_str(), RENAME_NOREPLACE) ==

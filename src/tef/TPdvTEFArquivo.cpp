@@ -219,7 +219,8 @@ void TPdvTEFArquivo::GravaInformacao(int Identificacao, int Sequencia,
     GravaInformacao(NomeCampo(Identificacao, Sequencia), Informacao.AsString());
 }
 
-void TPdvTEFArquivo::GravarArquivo(const std::string& NomeArquivo, bool DoFlushToDisk) const {
+void TPdvTEFArquivo::GravarArquivo(const std::string& NomeArquivo, bool DoFlushToDisk,
+                                   unsigned modo) const {
     if (FConteudo.empty() && tef::ArquivoExiste(NomeArquivo)) {
         return;
     }
@@ -234,7 +235,8 @@ void TPdvTEFArquivo::GravarArquivo(const std::string& NomeArquivo, bool DoFlushT
     int fd = -1;
     for (int tentativa = 0; tentativa < 100 && fd < 0; ++tentativa) {
         temporario = NomeTemporario(NomeArquivo);
-        fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    static_cast<mode_t>(modo));
         if (fd < 0 && errno != EEXIST) {
             break;
         }

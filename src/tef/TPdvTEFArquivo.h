@@ -51,7 +51,10 @@ class TPdvTEFArquivo {
     // a reader never sees half a file. With `DoFlushToDisk` the data and the rename reach the
     // disk before this returns. An empty list leaves an existing file untouched. Throws
     // EPdvTEFArquivo when the file cannot be written.
-    void GravarArquivo(const std::string& NomeArquivo, bool DoFlushToDisk = false) const;
+    // A new file gets `modo` (less the process's umask): exchange files are for the gateway program
+    // to read, backup copies for this program alone.
+    void GravarArquivo(const std::string& NomeArquivo, bool DoFlushToDisk = false,
+                       unsigned modo = 0666) const;
 
     // Empties the list and loads the file: Windows-1252 unless it begins with a UTF-8 or UTF-16
     // byte-order mark; lines end with CR LF, LF or CR. Throws EPdvTEFArquivo

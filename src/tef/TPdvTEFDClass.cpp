@@ -1,5 +1,6 @@
 #include "tef/TPdvTEFDClass.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +10,10 @@
 #include <optional>
 #include <thread>
 
+#include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/ProgramTrust.h"
+#include "tef/CopiaSeguranca.h"
 #include "tef/EPdvTEF.h"
 #include "tef/LogTEF.h"
 #include "tef/TPdvTEFD.h"
@@ -147,6 +151,7 @@ void TPdvTEFDClass::IniciarRequisicao(const std::string& AHeader, int AID) {
     if (AHeader != "ATV") {
         VerificaAtivo();
     }
+    VerificaPastasDeTroca();
     // No response file is deleted unread: an approval in it is kept aside to be undone.
     if (!GuardaRespostaSemCopia()) {
         throw EPdvTEFArquivo("Resposta aprovada não pôde ser guardada para desfazer:\r\n" +
@@ -164,6 +169,21 @@ void TPdvTEFDClass::IniciarRequisicao(const std::string& AHeader, int AID) {
     FReq->SetHeader(AHeader);
     FReq->SetID(FIDSeq);
     FReq->Conteudo().GravarArquivo(FArqTemp);
+}
+
+void TPdvTEFDClass::VerificaPastasDeTroca() const {
+    for (const std::string* arquivo : {&FArqTemp, &FArqReq, &FArqSTS, &FArqResp}) {
+        if (arquivo->empty()) {
+            continue;
+        }
+        const std::string pasta = tef::PastaDe(*arquivo);
+        struct stat st {};
+        if (::lstat(pasta.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != ::geteuid() &&
+            st.st_uid != 0) {
+            throw EPdvTEFArquivo("A pasta " + pasta +
+                                 " é um link de outro usuário; nada é gravado por ela.");
+        }
+    }
 }
 
 bool TPdvTEFDClass::RespostaIncompleta(std::string_view bytes) const {
@@ -432,6 +452,19 @@ void TPdvTEFDClass::AtivarGP() {
         throw EPdvTEFDErro("Nome do executável do Gerenciador Padrão não definido");
     }
     VerificaInicializado();
+    // The gateway folder is often writable by other users of the workstation: a program that
+    // one of them could have put or changed there is never run with our rights.
+    if (const std::string motivo = platform::UntrustedReason(FGPExeName); !motivo.empty()) {
+        const std::string mensagem = "O Gerenciador Padrão " + FGPExeName +
+                                     " não foi executado: outro usuário pode alterá-lo (" + motivo +
+                                     ").";
+        GravaLogSemFalha(Name + " AtivarGP: " + mensagem);
+        try {
+            FOwner.DoExibeMsg(opmOK, mensagem);
+        } catch (...) {
+        }
+        return;
+    }
     // Started as a program of its own, never through a shell: the path is one argument.
     if (!platform::ShellOpen(FGPExeName)) {
         GravaLog(Name + " AtivarGP: não foi possível executar: " + FGPExeName);
@@ -449,6 +482,13 @@ void TPdvTEFDClass::Inicializar() {
     ApagaEVerifica(FArqSTS);
     FInicializado = true;
     GravaLog(Name + " Inicializado");
+    // Half-written files of a program killed while writing them.
+    for (const std::string& pasta : {FOwner.PathBackup(), tef::PastaDe(FArqTemp)}) {
+        for (const std::string& nome : tef::RemoveTemporariosOrfaos(pasta)) {
+            GravaLogSemFalha(Name + " Arquivo temporário abandonado removido: " +
+                             platform::JoinPath({pasta, nome}));
+        }
+    }
     if (tef::ArquivoExiste(FArqResp) && LeArquivoOuIsola(FArqResp) == Leitura::Lido) {
         std::string status = tef::Trim(FResp->StatusTransacao);
         std::transform(status.begin(), status.end(), status.begin(),

@@ -205,6 +205,14 @@ class TPdvTEFDClass {
     // of approvals to undo that had no backup copy ("Pdv_" + Name + "_NNN.desfazer").
     std::vector<std::string> ListaCopiasSeguranca();
     std::vector<std::string> ListaRegistrosDesfazer();
+    // The files of the backup folder with `sufixo` that are ours; anything else with such a name
+    // is set aside with a log line and a message.
+    std::vector<std::string> ListaDaPastaBackup(const std::string& sufixo);
+    // Resp, just read from `arquivo`, names its transaction (network and NSU); otherwise the file
+    // is set aside with a log line and a message for a person, and false returned.
+    bool IdentificaTransacao(const std::string& arquivo);
+    // The exchange folders are not links another user could have pointed elsewhere.
+    void VerificaPastasDeTroca() const;
 
     // CopiarResposta for a response that must be confirmed or undone; when the copy cannot be
     // written the transaction is undone with NCN and EPdvTEFDErro raised.

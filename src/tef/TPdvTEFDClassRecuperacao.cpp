@@ -106,11 +106,58 @@ bool AlgumaIgual(const TPdvTEFRespostas& lista, const TPdvTEFResp& resp) {
 }  // namespace
 
 std::vector<std::string> TPdvTEFDClass::ListaCopiasSeguranca() {
-    return tef::ListaCopiasSeguranca(FOwner.PathBackup(), Name, tef::kSufixoCopia);
+    return ListaDaPastaBackup(tef::kSufixoCopia);
+}
+
+std::vector<std::string> TPdvTEFDClass::ListaDaPastaBackup(const std::string& sufixo) {
+    std::vector<std::string> recusados;
+    auto lista = tef::ListaCopiasSeguranca(FOwner.PathBackup(), Name, sufixo, &recusados);
+    // A link or a file of another user is no record of ours: never read, never sent.
+    for (const std::string& arquivo : recusados) {
+        std::string destino;
+        try {
+            destino = " -> " + tef::IsolaArquivo(arquivo);
+        } catch (const EPdvTEFArquivo& e) {
+            destino = "; " + std::string(e.what());
+        }
+        const std::string mensagem =
+            "Arquivo que não é uma cópia de segurança deste programa (um link, uma pasta ou um "
+            "arquivo de outro usuário) posto de lado: " +
+            arquivo + destino;
+        GravaLogSemFalha(Name + " " + mensagem);
+        try {
+            FOwner.DoExibeMsg(opmOK, mensagem);
+        } catch (...) {
+        }
+    }
+    return lista;
+}
+
+bool TPdvTEFDClass::IdentificaTransacao(const std::string& arquivo) {
+    if (!tef::Trim(FResp->Rede).empty() && !tef::Trim(FResp->NSU).empty()) {
+        return true;
+    }
+    // Confirming or undoing it would name no transaction: a person settles it.
+    FResp->Clear();
+    std::string destino;
+    try {
+        destino = tef::IsolaArquivo(arquivo);
+    } catch (const EPdvTEFArquivo& e) {
+        destino = e.what();
+    }
+    const std::string mensagem =
+        "Transação TEF sem rede ou NSU posta de lado, sem confirmar nem desfazer: " + arquivo +
+        " -> " + destino + ". Verifique-a no Gerenciador Padrão.";
+    GravaLogSemFalha(Name + " " + mensagem);
+    try {
+        FOwner.DoExibeMsg(opmOK, mensagem);
+    } catch (...) {
+    }
+    return false;
 }
 
 std::vector<std::string> TPdvTEFDClass::ListaRegistrosDesfazer() {
-    auto registros = tef::ListaCopiasSeguranca(FOwner.PathBackup(), Name, tef::kSufixoDesfazer);
+    auto registros = ListaDaPastaBackup(tef::kSufixoDesfazer);
     // A response kept aside beside itself, when the backup folder could not take it.
     const std::string aoLado = FArqResp + tef::kSufixoDesfazer;
     if (!FArqResp.empty() && tef::ArquivoExiste(aoLado)) {
@@ -144,7 +191,8 @@ TPdvTEFDClass::Leitura TPdvTEFDClass::LeArquivoOuIsola(const std::string& arquiv
     const bool aprovacao = StatusAprovado(CamposLinhaALinha(arquivo)["009-000"]);
     std::string isolado;
     try {
-        isolado = tef::IsolaArquivo(arquivo);
+        // Kept in the program's own backup folder, not in the gateway's.
+        isolado = tef::IsolaArquivo(arquivo, FOwner.PathBackup());
         GravaLog(Name + " Arquivo ilegível posto de lado: " + arquivo + " -> " + isolado + " (" +
                  motivo + ")");
     } catch (const EPdvTEFArquivo& e) {
@@ -311,7 +359,8 @@ void TPdvTEFDClass::ConfirmarESolicitarImpressaoTransacoesPendentes() {
     pendentes.Clear();
     std::string nsus;
     for (const std::string& arquivo : ListaCopiasSeguranca()) {
-        if (!tef::ArquivoExiste(arquivo) || LeArquivoOuIsola(arquivo) != Leitura::Lido) {
+        if (!tef::ArquivoExiste(arquivo) || LeArquivoOuIsola(arquivo) != Leitura::Lido ||
+            !IdentificaTransacao(arquivo)) {
             continue;
         }
         // Taken before the confirmation, whose request clears Resp.
@@ -402,6 +451,11 @@ void TPdvTEFDClass::DesfazerArquivos(const std::vector<std::string>& arquivos) {
         if (!tef::ArquivoExiste(arquivo) || LeArquivoOuIsola(arquivo) != Leitura::Lido) {
             continue;
         }
+        // The gateway's own response file is undone as the gateway wrote it; a record of ours
+        // must name its transaction.
+        if (arquivo != FArqResp && !IdentificaTransacao(arquivo)) {
+            continue;
+        }
         auto resposta = CopiaDaResposta();
         if (AlgumaIgual(desfeitas, *resposta)) {
             // Another file of the same transaction was undone already.
@@ -463,7 +517,7 @@ void TPdvTEFDClass::ConfirmarTransacoesAnteriores() {
         CNF(resp.Rede, resp.NSU, resp.DocumentoVinculado, resp.Finalizacao);
         resp.SetCNFEnviado(true);
         if (!resp.ArqBackup().empty()) {
-            resp.Conteudo().GravarArquivo(resp.ArqBackup(), true);
+            resp.Conteudo().GravarArquivo(resp.ArqBackup(), true, tef::kModoCopia);
         }
         ApagaEVerifica(resp.ArqRespPendente);
     }

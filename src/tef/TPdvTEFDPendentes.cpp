@@ -11,6 +11,7 @@
 #include <exception>
 #include <thread>
 
+#include "tef/CopiaSeguranca.h"
 #include "tef/EPdvTEF.h"
 #include "tef/LogTEF.h"
 #include "tef/TPdvTEFD.h"
@@ -95,7 +96,7 @@ void TPdvTEFD::ConfirmaPendentes(bool ApagarRespostasPendentes, bool& confirmou)
                         resp.SetCNFEnviado(true);
                         // The copy says so too: an undo of this payment must now cancel it (CNC).
                         if (tef::ArquivoExiste(resp.ArqBackup())) {
-                            resp.Conteudo().GravarArquivo(resp.ArqBackup(), true);
+                            resp.Conteudo().GravarArquivo(resp.ArqBackup(), true, tef::kModoCopia);
                         }
                     }
                     if (ApagarRespostasPendentes) {

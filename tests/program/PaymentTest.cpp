@@ -845,4 +845,28 @@ TEST_F(PaymentTest, AJunkResponseEndsAtTheLongestResponseWait) {
     EXPECT_TRUE(proxima.Status) << proxima.Mensagem << "\n" << Log();
 }
 
+// A gateway program that another user could have put or changed (here: writable by everybody,
+// in the gateway folder) is never run: the payment is answered as for a gateway program that
+// cannot be started, and both logs say why. (The check reads owners and modes, so it holds for a
+// test run as root too.)
+TEST_F(PaymentTest, AGatewayProgramOthersCouldChangeIsNotRun) {
+    const fs::path pasta = dir.path() / "tef_dial";
+    fs::create_directories(pasta / "req");
+    fs::create_directories(pasta / "resp");
+    const fs::path programa = pasta / "tef_dial.sh";
+    const fs::path marca = dir.path() / "executado";
+    support::WriteFile(programa, "#!/bin/sh\nid > '" + marca.string() + "'\n");
+    fs::permissions(programa, fs::perms::all);
+    caminhoGP = programa.string();
+    IniciaPrograma(pasta.string(), 1);
+    const Resposta r = Pagar("tok", "9", "9.99");
+    ASSERT_TRUE(r.respondeu) << program->Output();
+    EXPECT_FALSE(r.Status);
+    EXPECT_EQ(r.Mensagem, kSemGerenciador);
+    EXPECT_FALSE(fs::exists(marca)) << support::ReadFile(marca);
+    EXPECT_TRUE(Contem(Log(), "não foi executado: outro usuário pode alterá-lo")) << Log();
+    const std::string tefLog = platform::Cp1252ToUtf8(support::ReadFile(dir.File("TEF_LOG.txt")));
+    EXPECT_TRUE(Contem(tefLog, "AtivarGP: O Gerenciador Padrão " + programa.string())) << tefLog;
+}
+
 }  // namespace

@@ -176,8 +176,7 @@ TEST_F(FalhasDoGateway, UnreadableApprovalOfTheSaleIsUndoneAtOnce) {
     EXPECT_TRUE(Pedidos("CNF").empty());
     EXPECT_EQ(LinhasDeLog("Aprovação ilegível guardada para desfazer: NSU 650000"), 1u);
     // The unreadable file itself is kept aside, never deleted; the record went with the undo.
-    EXPECT_TRUE(fs::exists(Resp() + ".invalido"));
-    EXPECT_TRUE(ArquivosBackup().empty());
+    EXPECT_EQ(ArquivosBackup(), std::vector<std::string>{"intpos.001.invalido"});
 }
 
 // Approvals a previous run left that cannot be read whole: undone when the fields of an undo can
@@ -204,8 +203,7 @@ TEST_P(AprovacaoQueNaoSeLe, IsUndoneOrReportedAtInitialisation) {
         EXPECT_TRUE(Pedidos("NCN").empty());
         EXPECT_EQ(mensagens.size(), 1u) << testing::PrintToString(host.Eventos);
     }
-    EXPECT_TRUE(fs::exists(Resp() + ".invalido"));
-    EXPECT_TRUE(ArquivosBackup().empty());
+    EXPECT_EQ(ArquivosBackup(), std::vector<std::string>{"intpos.001.invalido"});
 }
 
 const std::string kAprovacao =

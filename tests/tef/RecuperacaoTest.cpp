@@ -79,15 +79,18 @@ TEST_F(Recuperacao, FreeSaleConfirmsEveryCopyAndAsksForTheReceipt) {
     EXPECT_TRUE(ArquivosBackup().empty());
 }
 
+// A copy with a blank NSU names no transaction: it is not confirmed blindly but set aside and
+// reported, and no reprint is asked for.
 TEST_F(Recuperacao, CopyWithBlankNSU) {
     Inicia();
     GravaBackup("Pdv_TEF_DIAL_001.tef", Copia(" "));
     Inicializa("L");
-    EXPECT_EQ(Pedidos("CNF").size(), 1u);
-    EXPECT_EQ(host.EventosQueComecamCom("ExibeMsg"),
-              std::vector<std::string>{"ExibeMsg opmOK Transação TEF efetuada.\r\nFavor "
-                                       "reimprimir último Cupom.\r\n\r\n"
-                                       "(Para Cielo utilizar os 6 últimos dígitos.)"});
+    EXPECT_TRUE(Pedidos("CNF").empty());
+    const auto mensagens = host.EventosQueComecamCom("ExibeMsg");
+    ASSERT_EQ(mensagens.size(), 1u);
+    EXPECT_TRUE(mensagens[0].starts_with("ExibeMsg opmOK Transação TEF sem rede ou NSU"))
+        << mensagens[0];
+    EXPECT_EQ(ArquivosBackup(), std::vector<std::string>{"Pdv_TEF_DIAL_001.tef.invalido"});
 }
 
 TEST_F(Recuperacao, SaleInProgressUndoesAnUnconfirmedCopy) {
@@ -259,11 +262,12 @@ TEST_F(Recuperacao, UnreadableResponseFileNoLongerStopsEveryInitialisation) {
     WriteFile(Dial().ArqResp(), Texto(ruim));
     EXPECT_NO_THROW(Inicializa("L"));
     EXPECT_TRUE(Dial().Inicializado());
-    EXPECT_EQ(ReadFile(Dial().ArqResp() + ".invalido"), Texto(ruim));
+    // Set aside in the program's own backup folder, not in the gateway's.
+    EXPECT_EQ(ReadFile(NaPastaBackup("intpos.001.invalido")), Texto(ruim));
     EXPECT_EQ(Headers(), (std::vector<std::string>{"ATV", "NCN", "ATV"}));
     EXPECT_EQ(NSUs("NCN"), std::vector<std::string>{"111"});
     EXPECT_EQ(LinhasDeLog("Arquivo ilegível posto de lado: " + Dial().ArqResp()), 1u);
-    EXPECT_TRUE(ArquivosBackup().empty());
+    EXPECT_EQ(ArquivosBackup(), std::vector<std::string>{"intpos.001.invalido"});
 }
 
 // The gateway program is gone: the recovery tries once, gives up at once and leaves the copies

@@ -361,7 +361,7 @@ TEST_P(InicializarComResposta, DropsOnlyAFinishedResponse) {
     WriteFile(Dial().ArqReq(), "000-000 = CRT\r\n");
     WriteFile(Dial().ArqSTS(), "000-000 = ATV\r\n001-000 = 1\r\n999-999 = 0\r\n");
     WriteFile(Dial().ArqResp(), "000-000 = CRT\r\n001-000 = 9\r\n009-000 = " + GetParam().status +
-                                    "\r\n999-999 = 0\r\n");
+                                    "\r\n010-000 = REDE\r\n012-000 = 123\r\n999-999 = 0\r\n");
     Dial().Inicializar();
     EXPECT_TRUE(Dial().Inicializado());
     EXPECT_FALSE(fs::exists(Dial().ArqSTS()));

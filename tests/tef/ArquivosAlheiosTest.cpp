@@ -1,0 +1,159 @@
+// What other users of the workstation can put in the folders the payment uses (the gateway
+// folder is often writable by others): links where backup copies or exchange folders belong,
+// copies that name no transaction, leftovers of killed processes; and what the payment leaves
+// for others to read (private files) and how far its TEF log grows.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+#include "tef/EPdvTEF.h"
+#include "tef/LogTEF.h"
+#include "tef/support/Motor.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using support::ReadFile;
+using support::WriteFile;
+
+class ArquivosAlheios : public tefsupport::MotorTest {
+  protected:
+    static std::string Copia(const std::string& rede, const std::string& nsu) {
+        return "000-000 = CRT\r\n001-000 = 7\r\n002-000 = 1\r\n003-000 = 1000\r\n009-000 = 0\r\n" +
+               (rede.empty() ? std::string() : "010-000 = " + rede + "\r\n") +
+               (nsu.empty() ? std::string() : "012-000 = " + nsu + "\r\n") +
+               "027-000 = FIN\r\n899-002 = 01\r\n999-999 = 0\r\n";
+    }
+    static mode_t Modo(const std::string& arquivo) {
+        struct stat st {};
+        ::stat(arquivo.c_str(), &st);
+        return st.st_mode & 0777;
+    }
+};
+
+// A link planted where a backup copy belongs is never read or sent: it is set aside, and the
+// file it leads to is left alone.
+TEST_F(ArquivosAlheios, ALinkWhereABackupCopyBelongsIsSetAsideUnread) {
+    Inicia();
+    support::TempDir outro;
+    const std::string vitima = outro.File("segredo");
+    WriteFile(vitima, Copia("REDE", "999"));
+    fs::create_symlink(vitima, NaPastaBackup("Pdv_TEF_DIAL_001.tef"));
+    fs::create_symlink(vitima, NaPastaBackup("Pdv_TEF_DIAL_001.desfazer"));
+    host.Estado = "L";
+    tef.Inicializar(gpTefDial);
+    EXPECT_TRUE(Pedidos("CNF").empty());
+    EXPECT_TRUE(Pedidos("NCN").empty());
+    EXPECT_EQ(ArquivosBackup(), (std::vector<std::string>{"Pdv_TEF_DIAL_001.desfazer.invalido",
+                                                          "Pdv_TEF_DIAL_001.tef.invalido"}));
+    EXPECT_TRUE(fs::is_symlink(NaPastaBackup("Pdv_TEF_DIAL_001.tef.invalido")));
+    EXPECT_EQ(ReadFile(vitima), Copia("REDE", "999"));
+    EXPECT_EQ(host.EventosQueComecamCom("ExibeMsg opmOK Arquivo que não é uma cópia").size(), 2u);
+}
+
+// A copy that names no transaction (no network or no NSU) is neither confirmed nor undone
+// blindly: set aside and reported.
+TEST_F(ArquivosAlheios, ACopyWithoutNetworkOrNSUIsSetAsideAndReported) {
+    Inicia();
+    WriteFile(NaPastaBackup("Pdv_TEF_DIAL_001.tef"), Copia("", "111"));
+    WriteFile(NaPastaBackup("Pdv_TEF_DIAL_002.tef"), Copia("REDE", ""));
+    WriteFile(NaPastaBackup("Pdv_TEF_DIAL_003.tef"), Copia("REDE", "333"));
+    host.Estado = "L";
+    tef.Inicializar(gpTefDial);
+    EXPECT_EQ(NSUs("CNF"), std::vector<std::string>{"333"});
+    EXPECT_EQ(ArquivosBackup(), (std::vector<std::string>{"Pdv_TEF_DIAL_001.tef.invalido",
+                                                          "Pdv_TEF_DIAL_002.tef.invalido"}));
+    EXPECT_EQ(host.EventosQueComecamCom("ExibeMsg opmOK Transação TEF sem rede ou NSU").size(), 2u);
+}
+
+// An exchange folder replaced by a link of another user: the request is refused before anything
+// is written through it.
+TEST_F(ArquivosAlheios, AnExchangeFolderThatIsALinkOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can make a link of another user";
+    }
+    Pronto();
+    support::TempDir alvo;
+    const fs::path req = fs::path(sim->Pasta()) / "req";
+    fs::remove_all(req);
+    fs::create_symlink(alvo.path(), req);
+    ASSERT_EQ(::lchown(req.c_str(), 65534, 65534), 0);
+    EXPECT_THROW(Dial().ATV(), EPdvTEFArquivo);
+    EXPECT_TRUE(fs::is_empty(alvo.path()));
+}
+
+// Backup copies and the TEF log hold receipt text: only this program's user reads them.
+TEST_F(ArquivosAlheios, BackupCopiesAndTheTefLogArePrivate) {
+    const mode_t antes = ::umask(0022);
+    support::TempDir dir;
+    tef.SetArqLOG(dir.File("TEF_LOG.txt"));
+    Pronto();
+    ASSERT_TRUE(Vende(10));
+    Dial().ATV();
+    ::umask(antes);
+    EXPECT_EQ(Modo(NaPastaBackup("Pdv_TEF_DIAL_001.tef")), 0600u);
+    EXPECT_EQ(Modo(dir.File("TEF_LOG.txt")), 0600u);
+    // The exchange files stay readable for the gateway program.
+    EXPECT_EQ(Modo(Dial().ArqReq()), 0644u);
+}
+
+// Temporary files a killed program left while writing are removed at initialisation; those of a
+// process that still runs are not.
+TEST_F(ArquivosAlheios, LeftoversOfKilledProcessesAreRemovedAtInitialisation) {
+    Inicia();
+    // A process id that no longer runs: a child that has ended.
+    const pid_t morto = ::fork();
+    if (morto == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(morto, 0);
+    ::waitpid(morto, nullptr, 0);
+    const std::string m = std::to_string(morto);
+    const std::vector<std::string> orfaos = {".nova-copia." + m + ".0",
+                                             ".Pdv_TEF_DIAL_001.tef." + m + ".13.424242"};
+    const std::vector<std::string> vivos = {".nova-copia.1.0", ".Pdv_TEF_DIAL_002.tef.1.2.3"};
+    for (const auto& nome : orfaos) {
+        WriteFile(NaPastaBackup(nome), "meio");
+    }
+    for (const auto& nome : vivos) {
+        WriteFile(NaPastaBackup(nome), "meio");
+    }
+    host.Estado = "L";
+    tef.Inicializar(gpTefDial);
+    EXPECT_EQ(ArquivosBackup(),
+              (std::vector<std::string>{".Pdv_TEF_DIAL_002.tef.1.2.3", ".nova-copia.1.0"}));
+    EXPECT_EQ(LinhasDeLog("Arquivo temporário abandonado removido"), 2u);
+    EXPECT_TRUE(Pedidos("CNF").empty());
+}
+
+// The TEF log is bounded as the request log is: rotating files, whole lines, the oldest dropped.
+TEST(LogTEF, RotatesOverABoundedNumberOfFilesKeepingWholeLines) {
+    support::TempDir dir;
+    const std::string log = dir.File("TEF_LOG.txt");
+    const tef::LimitesLog limites{200, 3};
+    for (int i = 0; i < 40; ++i) {
+        tef::AnexaLinhaLog(log, "linha " + std::to_string(i), limites);
+    }
+    EXPECT_EQ(tef::ArquivoLogAntigo(log, 2), dir.File("TEF_LOG.2.txt"));
+    std::vector<std::string> nomes;
+    for (const auto& entrada : fs::directory_iterator(dir.path())) {
+        nomes.push_back(entrada.path().filename().string());
+        EXPECT_LE(fs::file_size(entrada.path()), 200u);
+        const std::string texto = ReadFile(entrada.path());
+        EXPECT_TRUE(texto.starts_with("-- ") && texto.ends_with("\r\n")) << texto;
+    }
+    std::sort(nomes.begin(), nomes.end());
+    EXPECT_EQ(nomes, (std::vector<std::string>{"TEF_LOG.1.txt", "TEF_LOG.2.txt", "TEF_LOG.txt"}));
+    EXPECT_NE(ReadFile(log).find("linha 39\r\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(dir.File("TEF_LOG.2.txt")).find("linha 0\r\n"), std::string::npos);
+}
+
+}  // namespace
