@@ -76,7 +76,10 @@ int main(int argc, char** argv) {
         });
     }
 
-    auto principal = std::make_unique<TfrmPrincipal>(desktop, webModuleClass, arguments);
+    // The port field starts at 5201; TALVANE_PORT puts another number there, for a second copy
+    // on one machine (the tests run many side by side).
+    const QString porta = qEnvironmentVariable("TALVANE_PORT", QStringLiteral("5201"));
+    auto principal = std::make_unique<TfrmPrincipal>(desktop, webModuleClass, arguments, porta);
     frmPrincipal = principal.get();
     // The first TEF data module; the first payment replaces it.
     dmTEF = std::make_unique<TdmTEF>();

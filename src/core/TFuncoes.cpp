@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +32,9 @@ namespace {
 constexpr const char* kLogFileName = "KORVEL_LOG.txt";
 constexpr const char* kAutostartName = "Lumbrant";
 constexpr const char* kResetScriptName = "reset.sh";
+// How long the restart script waits between ending the program and starting it again; the
+// environment variable TALVANE_RESTART_DELAY_MS (0 to 60000) sets another wait.
+constexpr long kRestartDelayMs = 3000;
 // GetPrivateProfileString reads into a buffer of 2048 characters.
 constexpr size_t kMaxIniValue = 2047;
 
@@ -138,6 +142,20 @@ std::string ShellQuote(const std::string& text) {
     return quoted + "'";
 }
 
+long RestartDelayMs() {
+    const char* text = std::getenv("TALVANE_RESTART_DELAY_MS");
+    if (text == nullptr || *text == '\0') {
+        return kRestartDelayMs;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < 0 || value > 60000) {
+        return kRestartDelayMs;
+    }
+    return value;
+}
+
 // The restart script. Processes are matched on the executable file behind
 // /proc/<pid>/exe, never on a name, so nothing else that happens to share the
 // program's name is touched, and the script's own shell is skipped. A copy whose
@@ -149,9 +167,12 @@ std::string ResetScript(const std::string& executable) {
         resolved = real;
         std::free(real);
     }
+    const long delay = RestartDelayMs();
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%ld.%03ld", delay / 1000, delay % 1000);
     return "#!/bin/sh\n"
-           "# Restarts the program: ends every process running it by force, waits 3\n"
-           "# seconds and starts it again, without arguments, detached.\n"
+           "# Restarts the program: ends every process running it by force, waits a\n"
+           "# moment and starts it again, without arguments, detached.\n"
            "exe=" +
            ShellQuote(executable) +
            "\n"
@@ -167,7 +188,9 @@ std::string ResetScript(const std::string& executable) {
            "        kill -KILL \"$pid\" 2>/dev/null\n"
            "    fi\n"
            "done\n"
-           "sleep 3\n"
+           "sleep " +
+           std::string(seconds) +
+           "\n"
            "setsid -f \"$exe\" </dev/null >/dev/null 2>&1\n";
 }
 

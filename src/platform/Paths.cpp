@@ -41,6 +41,9 @@ std::string ExecutablePath() {
 }
 
 std::string ExecutableFolder() {
+    if (const std::string folder = EnvOrEmpty("TALVANE_FOLDER"); !folder.empty()) {
+        return IncludeTrailingSeparator(folder);
+    }
     const std::string path = ExecutablePath();
     return path.substr(0, path.rfind(kPathSeparator) + 1);
 }

@@ -14,7 +14,9 @@ inline constexpr char kPathSeparator = '/';
 // Full path of the running executable (resolved, absolute); after the file was replaced on disk
 // while the program runs, still that path.
 std::string ExecutablePath();
-// Folder of the running executable, always ending with the separator.
+// Folder of the running executable, always ending with the separator: where the program's
+// settings and logs live. The environment variable TALVANE_FOLDER, when set and not empty, names
+// another folder for them (a second copy on one machine, the tests).
 std::string ExecutableFolder();
 // File name of the running executable, without folder.
 std::string ExecutableName();

@@ -197,7 +197,10 @@ std::unique_ptr<soci::session> ConnectionPool::Acquire() {
             lock.unlock();
             return OpenInTime();
         }
-        if (returned_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() &&
+        ++waiting_;
+        const std::cv_status waited = returned_.wait_until(lock, deadline);
+        --waiting_;
+        if (waited == std::cv_status::timeout && idle_.empty() &&
             open_ >= definition_.Pool.maxConnections && !shutDown_) {
             throw EFDDBEngineException("Nenhuma conexão com o banco de dados ficou livre em " +
                                        std::to_string(definition_.Pool.waitTimeout.count()) +
@@ -300,6 +303,11 @@ std::size_t ConnectionPool::OpenCount() {
 std::size_t ConnectionPool::IdleCount() {
     std::lock_guard lock(mutex_);
     return idle_.size();
+}
+
+std::size_t ConnectionPool::WaitingCount() {
+    std::lock_guard lock(mutex_);
+    return waiting_;
 }
 
 std::vector<ConnectionPool::Idle> ConnectionPool::TakeExpired(Clock::time_point now) {

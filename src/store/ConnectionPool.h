@@ -49,6 +49,8 @@ class ConnectionPool : public std::enable_shared_from_this<ConnectionPool> {
     // Connections open now, in use or idle.
     std::size_t OpenCount();
     std::size_t IdleCount();
+    // Callers waiting in Acquire for a connection to come back.
+    std::size_t WaitingCount();
 
   private:
     struct Idle {
@@ -74,6 +76,7 @@ class ConnectionPool : public std::enable_shared_from_this<ConnectionPool> {
     std::condition_variable returned_;
     std::vector<Idle> idle_;  // the most recently given back last
     std::size_t open_ = 0;    // in use, idle, or being opened
+    std::size_t waiting_ = 0;
     bool shutDown_ = false;
 };
 

@@ -118,7 +118,7 @@ Exchange Send(const Request& request) {
         text += request.body;
     }
 
-    const int fd = Connect(kProgramPort);
+    const int fd = Connect(ProgramPort());
     if (fd < 0) {
         return exchange;
     }

@@ -11,14 +11,15 @@
 
 #include "core/TFuncoes.h"
 #include "platform/Paths.h"
+#include "support/EnvGuard.h"
 #include "support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The log lives beside the test executable; every case starts without it and
-// removes what it made (the CTest lock keeps other test programs off it meanwhile).
+// The log lives in the program's folder (TALVANE_FOLDER: one of the case's own); every case
+// starts without it.
 class GravarLogTest : public ::testing::Test {
   protected:
     void SetUp() override { fs::remove_all(log_); }
@@ -35,6 +36,8 @@ class GravarLogTest : public ::testing::Test {
         return lines;
     }
 
+    support::TempDir dir_;
+    support::EnvGuard folder_{"TALVANE_FOLDER", dir_.path().string()};
     const fs::path log_ = platform::ExecutableFolder() + "KORVEL_LOG.txt";
 };
 

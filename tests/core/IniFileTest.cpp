@@ -114,11 +114,14 @@ TEST_F(IniFileTest, LineBreaksAreRefusedAndTheFileIsKept) {
     EXPECT_EQ(support::ReadFile(ini_), "[S]\r\nK=1\r\n");
 }
 
-// With TEMP unset the label settings sit beside the executable.
+// With TEMP unset the label settings sit beside the executable (here in the folder of the
+// program's files that TALVANE_FOLDER names).
 TEST(ConfigIniBesideExecutableTest, TempUnset) {
+    support::TempDir folder;
+    support::EnvGuard programFolder("TALVANE_FOLDER", folder.path().string());
     support::EnvGuard temp("TEMP", std::nullopt);
     const std::string path = platform::ConfigIniPath();
-    ASSERT_EQ(path, platform::ExecutableFolder() + "CONFIG.ini");
+    ASSERT_EQ(path, folder.File("CONFIG.ini"));
     fs::remove(path);
     TFuncoes::IniFileWriteString(path, "IMPRESSORA", "ALTURA", "40");
     EXPECT_EQ(TFuncoes::IniFileReadString(platform::ConfigIniPath(), "IMPRESSORA", "ALTURA"), "40");

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "core/TFuncoes.h"
 #include "support/EnvGuard.h"
+#include "support/Eventually.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -47,18 +47,14 @@ class ResetarAppTest : public ::testing::Test {
         return starts;
     }
 
-    bool WaitForStarts(size_t count, std::chrono::seconds limit) const {
-        for (auto end = std::chrono::steady_clock::now() + limit;
-             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(50ms)) {
-            if (Starts().size() >= count) {
-                return true;
-            }
-        }
-        return false;
+    bool WaitForStarts(size_t count) const {
+        return support::Eventually([&] { return Starts().size() >= count; });
     }
 
     support::TempDir dir_;
     support::EnvGuard tmpdir_{"TMPDIR", dir_.path().string()};
+    // The program's 3 s between the end and the new start, shortened.
+    support::EnvGuard delay_{"TALVANE_RESTART_DELAY_MS", "100"};
     const fs::path folder_ = dir_.path() / "it's a \"test\" $dir";
     const fs::path program_ = folder_ / "reset target";
 };
@@ -76,7 +72,7 @@ TEST_P(ResetarAppRestartTest, KillsTheRunningProgramAndStartsItAgainWithoutArgum
         ::execl(program_.c_str(), program_.c_str(), "/MINIMIZED", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    ASSERT_TRUE(WaitForStarts(1, 10s));
+    ASSERT_TRUE(WaitForStarts(1));
     if (GetParam() == OnDisk::Replaced) {
         const fs::path update = folder_ / "update";
         fs::copy_file(RESET_TARGET_PATH, update);
@@ -90,7 +86,7 @@ TEST_P(ResetarAppRestartTest, KillsTheRunningProgramAndStartsItAgainWithoutArgum
     ASSERT_EQ(::waitpid(first, &status, 0), first);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
-    ASSERT_TRUE(WaitForStarts(2, 15s));
+    ASSERT_TRUE(WaitForStarts(2));
     const auto starts = Starts();
     EXPECT_EQ(starts[0].pid, first);
     EXPECT_EQ(starts[0].argc, 2);

@@ -1,6 +1,8 @@
 #include "http/HttpServer.h"
 #include "http/HttpServerOptions.h"
 #include "http/WebModule.h"
+#include "support/Eventually.h"
+#include "support/HttpClient.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -29,7 +31,7 @@ namespace http = beast::http;
 using tcp = net::ip::tcp;
 using namespace std::chrono_literals;
 
-using ClientResponse = http::response<http::string_body>;
+using ClientResponse = support::Reply;
 
 // Lets a test hold requests inside the web module and release them when it chooses.
 class Gate {
@@ -108,79 +110,7 @@ class EchoModule : public web::WebModule {
 };
 
 // A plain HTTP client over one connection.
-class Client {
-  public:
-    explicit Client(int port, const std::string& address = "127.0.0.1") : socket_(io_) {
-        socket_.connect({net::ip::make_address(address), static_cast<unsigned short>(port)});
-        // A server that never answers fails the test instead of hanging it.
-        const timeval patience{30, 0};
-        ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    }
-
-    void Send(const std::string& raw) { net::write(socket_, net::buffer(raw)); }
-
-    void Send(http::verb method, const std::string& target, const std::string& body = "") {
-        http::request<http::string_body> req{method, target, 11};
-        req.set(http::field::host, "localhost");
-        req.body() = body;
-        req.prepare_payload();
-        http::write(socket_, req);
-    }
-
-    ClientResponse Read() {
-        http::response_parser<http::string_body> parser;
-        parser.body_limit(boost::none);
-        http::read(socket_, buffer_, parser);
-        return parser.release();
-    }
-
-    // The answer to a HEAD request: a header without a body.
-    ClientResponse ReadHead() {
-        http::response_parser<http::string_body> parser;
-        parser.skip(true);
-        http::read(socket_, buffer_, parser);
-        return parser.release();
-    }
-
-    ClientResponse Get(const std::string& target) {
-        Send(http::verb::get, target);
-        return Read();
-    }
-
-    // What arrives until the server closes the connection.
-    std::string ReadToEnd() {
-        std::string text(static_cast<const char*>(buffer_.data().data()), buffer_.size());
-        buffer_.consume(buffer_.size());
-        char chunk[4096];
-        boost::system::error_code ec;
-        while (!ec) {
-            const std::size_t n = socket_.read_some(net::buffer(chunk), ec);
-            text.append(chunk, n);
-        }
-        return text;
-    }
-
-    // True when the server has closed the connection (nothing more arrives).
-    bool ClosedByServer() {
-        char byte;
-        boost::system::error_code ec;
-        if (buffer_.size() > 0) {
-            return false;
-        }
-        socket_.read_some(net::buffer(&byte, 1), ec);
-        return ec == net::error::eof || ec == net::error::connection_reset;
-    }
-
-    void Close() {
-        boost::system::error_code ignored;
-        socket_.close(ignored);
-    }
-
-  private:
-    net::io_context io_;
-    tcp::socket socket_;
-    beast::flat_buffer buffer_;
-};
+using Client = support::HttpConnection;
 
 bool MachineHasIpv6() {
     net::io_context io;
@@ -203,15 +133,17 @@ class HttpServerTest : public ::testing::Test {
     }
 
     static bool ConnectionThreadsEnd() {
-        for (int i = 0; i < 1000 && web::LiveServerThreads() > 0; ++i) {
-            std::this_thread::sleep_for(10ms);
-        }
-        return web::LiveServerThreads() == 0;
+        return support::Eventually([] { return web::LiveServerThreads() == 0; });
     }
 
-    // Starts the server on a free loopback port.
+    // Starts the server on a free loopback port. Unless the test sets its own, the server lets
+    // idle connections wait longer than a client waits for an answer (support::kPatience): a
+    // connection closed for being idle would pass for one closed for the reason under test.
     void Start(const web::HttpServerOptions& options = {}) { Start(Echo(), options); }
-    void Start(web::WebModuleFactory webModuleClass, const web::HttpServerOptions& options = {}) {
+    void Start(web::WebModuleFactory webModuleClass, web::HttpServerOptions options = {}) {
+        if (options.readTimeout == web::HttpServerOptions{}.readTimeout) {
+            options.readTimeout = 2 * support::kPatience;
+        }
         server_ = std::make_unique<web::HttpServer>(std::move(webModuleClass), options);
         server_->SetDefaultPort(0);
         server_->AddBinding("127.0.0.1");
@@ -556,15 +488,14 @@ TEST_F(HttpServerTest, AHeldRequestDelaysNoOtherRequest) {
 
 // True once nothing accepts connections on the port any more.
 bool StopsListening(int port) {
-    for (int i = 0; i < 1000; ++i) {
+    return support::Eventually([&] {
         try {
             Client probe(port);
         } catch (const boost::system::system_error&) {
             return true;
         }
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
+        return false;
+    });
 }
 
 TEST_F(HttpServerTest, AStopLetsTheRequestInProgressFinishAndAnswersIt) {
@@ -676,18 +607,25 @@ TEST_F(HttpServerTest, ClosesAConnectionWhoseHeaderTrickles) {
     EXPECT_EQ(next.Get("/next").body(), "GET /next\n");
 }
 
+// However many connections wait, the server runs its socket thread, its standing workers and at
+// most the watcher that gives starved requests a thread of their own (here never more than the
+// standing ones). When a worker is still on its way back from a request, the next may start the
+// second standing worker or the watcher: the count is a bound, not an exact number.
 TEST_F(HttpServerTest, IdleConnectionsHoldNoThreads) {
-    Start();
+    web::HttpServerOptions options;
+    options.workerThreads = 2;
+    options.maxRequestsInProgress = 2;
+    Start(options);
+    constexpr std::size_t kMostThreads = 1 + 2 + 1;
     Client first(Port());
     EXPECT_EQ(first.Get("/warm").result(), http::status::ok);
-    const std::size_t before = web::LiveServerThreads();
     std::vector<std::unique_ptr<Client>> idle;
     for (int i = 0; i < 300; ++i) {
         idle.push_back(std::make_unique<Client>(Port()));
     }
     Client real(Port());
     EXPECT_EQ(real.Get("/real").body(), "GET /real\n");
-    EXPECT_EQ(web::LiveServerThreads(), before);
+    EXPECT_LE(web::LiveServerThreads(), kMostThreads);
 }
 
 TEST_F(HttpServerTest, AtTheBoundTheLongestIdleConnectionMakesRoom) {
@@ -697,7 +635,8 @@ TEST_F(HttpServerTest, AtTheBoundTheLongestIdleConnectionMakesRoom) {
     std::vector<std::unique_ptr<Client>> idle;
     for (int i = 0; i < 4; ++i) {
         idle.push_back(std::make_unique<Client>(Port()));
-        std::this_thread::sleep_for(20ms);  // so that they are in line
+        // Answered, so the server has it in line behind the ones before.
+        EXPECT_EQ(idle.back()->Get("/first").body(), "GET /first\n");
     }
     Client real(Port());
     EXPECT_EQ(real.Get("/real").body(), "GET /real\n");
@@ -726,19 +665,13 @@ TEST_F(HttpServerTest, AtTheBoundWithEveryConnectionBusyANewOneIsRefusedAtOnce) 
     busy.back()->Close();
     busy.pop_back();
     // The bound freed a place: the server serves again.
-    std::unique_ptr<Client> later;
-    for (int i = 0; i < 100 && !later; ++i) {
-        auto attempt = std::make_unique<Client>(Port());
-        attempt->Send(http::verb::get, "/later");
+    EXPECT_TRUE(support::Eventually([&] {
         try {
-            if (attempt->Read().result() == http::status::ok) {
-                later = std::move(attempt);
-            }
+            return Client(Port()).Get("/later").result() == http::status::ok;
         } catch (const boost::system::system_error&) {
-            std::this_thread::sleep_for(10ms);
+            return false;
         }
-    }
-    EXPECT_TRUE(later);
+    }));
 }
 
 TEST_F(HttpServerTest, RequestsHeldBeyondTheStandingWorkersDelayNoOtherRequest) {

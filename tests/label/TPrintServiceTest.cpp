@@ -8,6 +8,7 @@
 #include "platform/PrintScheduler.h"
 #include "support/CaseName.h"
 #include "support/EnvGuard.h"
+#include "support/Eventually.h"
 #include "support/SilentServer.h"
 #include "support/printing/PdfPage.h"
 
@@ -276,9 +277,7 @@ TEST_F(SilentSchedulerTest, LabelsWaitingBehindAnUnansweredOneGetItsAnswerAtOnce
             retornos[0] = TPrintService::Imprimir("Nome", "Descrição", label::Preview::No);
         });
         // The second is posted while the first waits for the scheduler.
-        while (silent_.Connections() == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        EXPECT_TRUE(support::Eventually([&] { return silent_.Connections() > 0; }));
         std::thread second([&] {
             retornos[1] = TPrintService::Imprimir("Nome", "Descrição", label::Preview::No);
         });

@@ -16,6 +16,7 @@ namespace {
 using platform::ExecutableFolder;
 
 TEST(ExecutablePathTest, FolderAndNameMakeTheFullPath) {
+    support::EnvGuard folder("TALVANE_FOLDER", std::nullopt);
     EXPECT_EQ(platform::ExecutableName(), "platform_tests");
     EXPECT_EQ(ExecutableFolder().back(), '/');
     EXPECT_EQ(ExecutableFolder() + platform::ExecutableName(), platform::ExecutablePath());
@@ -89,6 +90,19 @@ TEST(ConfigIniPathTest, UsesTempOrTheExecutableFolder) {
     for (const auto& c : cases) {
         support::EnvGuard temp("TEMP", c.value);
         EXPECT_EQ(platform::ConfigIniPath(), c.expected) << c.value.value_or("<unset>");
+    }
+}
+
+// TALVANE_FOLDER moves the settings and logs elsewhere; the executable stays where it is.
+TEST(ExecutablePathTest, TalvaneFolderMovesTheSettingsAndLogs) {
+    support::EnvGuard unset("TALVANE_FOLDER", std::nullopt);
+    const std::string beside = ExecutableFolder();
+    const std::string path = platform::ExecutablePath();
+    const EnvCase cases[] = {{"", beside}, {"/srv/caixa2", "/srv/caixa2/"}, {"/srv/x/", "/srv/x/"}};
+    for (const auto& c : cases) {
+        support::EnvGuard folder("TALVANE_FOLDER", c.value);
+        EXPECT_EQ(ExecutableFolder(), c.expected) << *c.value;
+        EXPECT_EQ(platform::ExecutablePath(), path);
     }
 }
 

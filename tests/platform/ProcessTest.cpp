@@ -13,19 +13,14 @@
 
 #include "SignalStateGuard.h"
 #include "platform/TerminationSignals.h"
+#include "support/Eventually.h"
 #include "support/TempDir.h"
 
 namespace {
 
-// Waits up to 10 seconds for a file the started program writes last.
+// Waits for a file the started program writes last.
 bool WaitForFile(const std::string& path) {
-    for (int i = 0; i < 200; ++i) {
-        if (std::filesystem::exists(path)) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return support::Eventually([&] { return std::filesystem::exists(path); });
 }
 
 TEST(ShellOpenTest, StartsTheProgramDetached) {
@@ -81,12 +76,12 @@ TEST(ShellOpenTest, StartsTheProgramWithDefaultSignalHandling) {
     ASSERT_TRUE(platform::ShellOpen("cp", {"/proc/self/status", dir.File("status")}));
 
     std::string status;
-    for (int i = 0; i < 200 && status.find("SigCgt:") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    support::Eventually([&] {
         if (std::filesystem::exists(dir.File("status"))) {
             status = support::ReadFile(dir.File("status"));
         }
-    }
+        return status.find("SigCgt:") != std::string::npos;
+    });
     ASSERT_NE(status.find("SigCgt:"), std::string::npos) << status;
     EXPECT_EQ(SignalSet(status, "SigBlk"), 0U) << status;
     EXPECT_EQ(SignalSet(status, "SigIgn"), 0U) << status;

@@ -25,6 +25,7 @@
 #include "posprinter/TPdvPosPrinter.h"
 #include "support/CaseName.h"
 #include "support/EnvGuard.h"
+#include "support/Eventually.h"
 #include "support/SilentServer.h"
 #include "support/TempDir.h"
 
@@ -35,19 +36,20 @@ namespace {
 using testbytes::Hex;
 using testbytes::Mensagem;
 
-// Reads from `fd` until `n` bytes came or two seconds passed.
+// Reads from `fd` (non-blocking) until `n` bytes came, the other side closed, or the tests'
+// patience ran out.
 std::string LerAte(int fd, size_t n) {
     std::string lido;
-    const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (lido.size() < n && std::chrono::steady_clock::now() < prazo) {
-        char buffer[4096];
-        const ssize_t k = ::read(fd, buffer, std::min(sizeof buffer, n - lido.size()));
-        if (k > 0) {
-            lido.append(buffer, static_cast<size_t>(k));
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    }
+    support::Eventually(
+        [&] {
+            char buffer[4096];
+            const ssize_t k = ::read(fd, buffer, std::min(sizeof buffer, n - lido.size()));
+            if (k > 0) {
+                lido.append(buffer, static_cast<size_t>(k));
+            }
+            return lido.size() >= n || k == 0;
+        },
+        support::kPatience, std::chrono::milliseconds(5));
     return lido;
 }
 
@@ -100,7 +102,15 @@ TEST(TcpTransportTest, SendsAndReadsOverTheSocket) {
     EXPECT_EQ(device.LeString(500, 4), "rest");
     EXPECT_EQ(device.LeString(50, 1), "");  // nothing more within the timeout
     device.Desativar();
-    EXPECT_EQ(LerAte(peer, 1), "");
+    // The printer sees the connection end, and nothing more before it.
+    std::string depois;
+    EXPECT_TRUE(support::Eventually([&] {
+        char byte;
+        const ssize_t k = ::read(peer, &byte, 1);
+        depois.append(&byte, k > 0 ? 1 : 0);
+        return k == 0;
+    })) << "the connection stays open after Desativar";
+    EXPECT_EQ(depois, "");
 }
 
 TEST(TcpTransportTest, RefusedConnectionIsTheSocketError) {
@@ -138,12 +148,9 @@ class SerialTransportTest : public testing::Test {
         const char* argv[] = {"socat", a.c_str(), b.c_str(), nullptr};
         ASSERT_EQ(
             posix_spawnp(&socat_, "socat", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-        const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (
-            !(std::filesystem::exists(dir.File("a")) && std::filesystem::exists(dir.File("b")))) {
-            ASSERT_LT(std::chrono::steady_clock::now(), prazo) << "socat made no terminals";
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        ASSERT_TRUE(support::Eventually([&] {
+            return std::filesystem::exists(dir.File("a")) && std::filesystem::exists(dir.File("b"));
+        })) << "socat made no terminals";
         porta = std::filesystem::canonical(dir.File("a")).string();
         outra = ::open(dir.File("b").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(outra, 0);
@@ -240,11 +247,7 @@ class CupsTransportTest : public testing::Test {
     }
     static std::string Capturado(const std::string& titulo) {
         const std::string arquivo = "/var/spool/talvane-capture/" + titulo + ".prn";
-        const auto prazo = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!std::filesystem::exists(arquivo) && std::chrono::steady_clock::now() < prazo) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (!std::filesystem::exists(arquivo)) {
+        if (!support::Eventually([&] { return std::filesystem::exists(arquivo); })) {
             return "(nenhum trabalho)";
         }
         std::string bytes = support::ReadFile(arquivo);

@@ -29,13 +29,7 @@ std::string Body(const std::string& answer) {
 // Asks until `good` holds for the answer, for up to the test's patience.
 template <class Good>
 bool Eventually(const std::string& target, Good good) {
-    for (auto deadline = std::chrono::steady_clock::now() + kPatience;
-         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(100ms)) {
-        if (good(Call("GET", target))) {
-            return true;
-        }
-    }
-    return false;
+    return support::Eventually([&] { return good(Call("GET", target)); }, kPatience, 100ms);
 }
 
 TEST(DatabaseOutageTest, FirebirdStoppedUnderLoadGivesErrorsAndTheProgramRecoversByItself) {
@@ -69,16 +63,19 @@ TEST(DatabaseOutageTest, FirebirdStoppedUnderLoadGivesErrorsAndTheProgramRecover
             }
         });
     }
-    std::this_thread::sleep_for(1s);
+    // Each client under way before the server stops, and again after it stopped.
+    const auto answersGrowBy = [&](int more) {
+        const int from = answered;
+        return support::Eventually([&] { return answered >= from + more; });
+    };
+    EXPECT_TRUE(answersGrowBy(20)) << program.Output();
     firebird.Stop();
-    std::this_thread::sleep_for(2s);  // the clients go on meanwhile
+    EXPECT_TRUE(answersGrowBy(20)) << "the clients got no answers during the outage";
 
-    const int before = answered;
     EXPECT_TRUE(Call("GET", "/api/").starts_with("HTTP/1.1 200 OK\r\n")) << program.Output();
     EXPECT_TRUE(Body(Call("GET", "/api/clientes")).starts_with("ERRO: "));
     EXPECT_TRUE(Call("GET", "/api/clientes/1").starts_with("HTTP/1.1 500 "));
-    std::this_thread::sleep_for(500ms);
-    EXPECT_GT(answered.load(), before) << "the clients got no answers during the outage";
+    EXPECT_TRUE(answersGrowBy(1)) << "the clients got no answers during the outage";
 
     firebird.Start();
     EXPECT_TRUE(Eventually("/api/clientes",

@@ -12,8 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "HttpTestClient.h"
 #include "ProgramProcess.h"
+#include "support/Eventually.h"
+#include "support/HttpClient.h"
 #include "support/SilentServer.h"
 #include "support/TempDir.h"
 #include "support/printing/PdfPage.h"
@@ -40,9 +41,7 @@ struct Answer {
 Answer Print(const std::string& nome, const std::string& descricao) {
     const std::string body =
         boost::json::serialize(boost::json::object{{"Nome", nome}, {"Descricao", descricao}});
-    const auto reply = rest_test::Send(
-        kProgramPort, rest_test::http::verb::post, "/api/print", body,
-        {{"Authorization", rest_test::kGoodAuthorization}, {"Content-Type", "application/json"}});
+    const auto reply = support::Call(ProgramPort(), support::http::verb::post, "/api/print", body);
     Answer answer{reply.result_int(), {}, {}};
     const boost::json::object json = boost::json::parse(reply.body()).as_object();
     answer.Status = json.at("Status").as_string().c_str();
@@ -56,12 +55,8 @@ Answer Print(const std::string& nome, const std::string& descricao) {
 class LabelPrintTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!Network::Get().Isolated()) {
-            if (const int fd = Connect(kProgramPort); fd >= 0) {
-                ::close(fd);
-                GTEST_SKIP() << "port 5201 is taken on this machine: stop the program serving it, "
-                                "or run as root, where the test gets a network of its own";
-            }
+        if (const auto why = WhyPortUnavailable()) {
+            GTEST_SKIP() << *why;
         }
         pdfs_ = cups_.AddPdfQueue("Etiquetas_PDF") ? cups_.PdfFolder() : cups_.CaptureFolder();
         if (pdfs_ == cups_.CaptureFolder()) {
@@ -220,11 +215,8 @@ TEST_F(LabelPrintTest, PrintingErrorsAnswerErroAndTheProgramGoesOnWithoutARestar
 // posted together are both answered ERRO naming the scheduler, after one deadline of 5 s, not
 // one each (the bound is generous: before the deadline they took 122 s and 244 s).
 TEST(SilentSchedulerLabelTest, TwoLabelsPostedTogetherAreBothAnsweredWithTheSchedulersMessage) {
-    if (!Network::Get().Isolated()) {
-        if (const int fd = Connect(kProgramPort); fd >= 0) {
-            ::close(fd);
-            GTEST_SKIP() << "port 5201 is taken on this machine";
-        }
+    if (const auto why = WhyPortUnavailable()) {
+        GTEST_SKIP() << *why;
     }
     support::TempDir dir;
     support::SilentServer silent;
@@ -241,9 +233,7 @@ TEST(SilentSchedulerLabelTest, TwoLabelsPostedTogetherAreBothAnsweredWithTheSche
     std::vector<Answer> answers(2);
     std::thread first([&] { answers[0] = Print("Primeira", "etiqueta"); });
     // The second is posted while the first waits for the scheduler.
-    while (silent.Connections() == atStart) {
-        std::this_thread::sleep_for(10ms);
-    }
+    EXPECT_TRUE(support::Eventually([&] { return silent.Connections() > atStart; }));
     std::thread second([&] { answers[1] = Print("Segunda", "etiqueta"); });
     first.join();
     second.join();

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "HttpTestClient.h"
 #include "ProgramProcess.h"
 #include "support/CaseName.h"
+#include "support/HttpClient.h"
 #include "support/TempDir.h"
 #include "tef/support/GpSimulator.h"
 
@@ -49,9 +49,9 @@ std::string Corpo(const std::string& token, const std::string& numeroNf, const s
 std::optional<json::object> Pagar(const std::string& token, const std::string& numeroNf,
                                   const std::string& valor) {
     try {
-        const auto reply = rest_test::Send(kProgramPort, rest_test::http::verb::post, "/api/tef",
+        const auto reply = support::Send(ProgramPort(), support::http::verb::post, "/api/tef",
                                            Corpo(token, numeroNf, valor),
-                                           {{"Authorization", rest_test::kGoodAuthorization},
+                                           {{"Authorization", support::kGoodAuthorization},
                                             {"Content-Type", "application/json"}});
         return json::parse(reply.body()).as_object();
     } catch (const std::exception&) {
@@ -66,11 +66,11 @@ struct Consulta {
 
 // GET /api/tef/{numeroNf}.
 Consulta Consultar(const std::string& numeroNf, bool autenticado = true) {
-    rest_test::Headers headers;
+    support::Headers headers;
     if (autenticado) {
-        headers.emplace_back("Authorization", rest_test::kGoodAuthorization);
+        headers.emplace_back("Authorization", support::kGoodAuthorization);
     }
-    const auto reply = rest_test::Send(kProgramPort, rest_test::http::verb::get,
+    const auto reply = support::Send(ProgramPort(), support::http::verb::get,
                                        "/api/tef/" + numeroNf, {}, headers);
     Consulta consulta;
     consulta.status = reply.result_int();
@@ -150,12 +150,12 @@ TEST_F(PaymentQueryTest, ACallerThatHungUpReadsTheApprovalItMissed) {
     // enough for the query and the hang-up to come first on a busy machine, short of the 10 s after
     // which a half-written response that does not change is judged as it stands.
     Inicia({"--slow-response", "8000", "--nsu-start", "810000"});
-    const int fd = Connect(kProgramPort);
+    const int fd = Connect(ProgramPort());
     ASSERT_GE(fd, 0);
     const std::string corpo = Corpo("tok", "5001", "25.90");
     const std::string pedido =
         "POST /api/tef HTTP/1.1\r\nHost: localhost\r\nAuthorization: " +
-        rest_test::kGoodAuthorization +
+        support::kGoodAuthorization +
         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(corpo.size()) +
         "\r\n\r\n" + corpo;
     ASSERT_EQ(::send(fd, pedido.data(), pedido.size(), MSG_NOSIGNAL),

@@ -27,9 +27,9 @@
 #include <thread>
 #include <vector>
 
-#include "HttpTestClient.h"
 #include "ProgramProcess.h"
 #include "platform/CodePage.h"
+#include "support/HttpClient.h"
 #include "support/TempDir.h"
 #include "tef/support/GpSimulator.h"
 
@@ -67,9 +67,7 @@ Resposta Pagar(const std::string& token, const std::string& numeroNf, const std:
     Resposta resposta;
     try {
         const auto reply =
-            rest_test::Send(kProgramPort, rest_test::http::verb::post, "/api/tef", body,
-                            {{"Authorization", rest_test::kGoodAuthorization},
-                             {"Content-Type", "application/json"}});
+            support::Call(ProgramPort(), support::http::verb::post, "/api/tef", body);
         const boost::json::object json = boost::json::parse(reply.body()).as_object();
         resposta.respondeu = reply.result_int() == 200;
         resposta.Status = json.at("Status").as_bool();

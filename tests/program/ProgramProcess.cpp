@@ -1,12 +1,12 @@
 #include "ProgramProcess.h"
 
+#include "support/HttpClient.h"
 #include "support/TcpRelay.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -33,14 +33,48 @@ int Socket(int family) {
     return ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
 }
 
-}  // namespace
-
-int Connect(std::uint16_t port) {
-    const int fd = Socket(AF_INET);
+sockaddr_in Address(in_addr_t host, std::uint16_t port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl(host);
+    return address;
+}
+
+// Whether a server could listen on `port` on every address now.
+bool Free(std::uint16_t port) {
+    const int fd = Socket(AF_INET);
+    sockaddr_in address = Address(INADDR_ANY, port);
+    const bool free = fd >= 0 &&
+                      ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                      ::listen(fd, 1) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return free;
+}
+
+}  // namespace
+
+std::uint16_t ProgramPort() {
+    // Ports 20000 to 31999, from a start that differs between the test processes; outgoing
+    // connections take theirs from 32768 up, so a port found free stays free.
+    static const std::uint16_t port = [] {
+        const auto start = static_cast<unsigned>(::getpid());
+        for (unsigned i = 0; i < 12000; ++i) {
+            const auto candidate = static_cast<std::uint16_t>(20000 + (start + i * 7) % 12000);
+            if (Free(candidate)) {
+                return candidate;
+            }
+        }
+        return std::uint16_t{0};
+    }();
+    return port;
+}
+
+int Connect(std::uint16_t port) {
+    const int fd = Socket(AF_INET);
+    sockaddr_in address = Address(INADDR_LOOPBACK, port);
     if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         return fd;
     }
@@ -75,10 +109,7 @@ Network::Network() {
     const int listener = Socket(AF_INET);
     const int on = 1;
     ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(kFirebirdPort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in address = Address(INADDR_LOOPBACK, kFirebirdPort);
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener, 16) != 0) {
         return;
@@ -118,13 +149,14 @@ Program::Program(const support::TempDir& dir, const Environment& extra, const st
     output_ = dir.File("output.txt");
 
     // Everything the child needs is made before fork: only async-signal-safe calls there.
-    std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen", "TEMP=" + dir.Folder()};
+    std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen", "TEMP=" + dir.Folder(),
+                                         "TALVANE_PORT=" + std::to_string(ProgramPort())};
     const auto replaced = [&](std::string_view variable) {
         const auto named = [&](std::string_view name) {
             return variable.starts_with(std::string(name) + "=");
         };
-        if (named("QT_QPA_PLATFORM") || named("TEMP") || named("DISPLAY") ||
-            named("WAYLAND_DISPLAY")) {
+        if (named("QT_QPA_PLATFORM") || named("TEMP") || named("TALVANE_PORT") ||
+            named("DISPLAY") || named("WAYLAND_DISPLAY")) {
             return true;
         }
         for (const auto& [name, value] : extra) {
@@ -178,27 +210,19 @@ Program::~Program() {
 }
 
 bool Program::WaitForPort() {
-    for (auto deadline = std::chrono::steady_clock::now() + kPatience;
-         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
-        if (Ended()) {
-            return false;
-        }
-        if (const int fd = Connect(kProgramPort); fd >= 0) {
+    bool accepts = false;
+    support::Eventually([&] {
+        if (const int fd = Connect(ProgramPort()); fd >= 0) {
             ::close(fd);
-            return true;
+            accepts = true;
         }
-    }
-    return false;
+        return accepts || Ended();
+    });
+    return accepts;
 }
 
 bool Program::WaitForEnd() {
-    for (auto deadline = std::chrono::steady_clock::now() + kPatience;
-         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
-        if (Ended()) {
-            return true;
-        }
-    }
-    return false;
+    return support::Eventually([&] { return Ended(); });
 }
 
 std::string Program::Output() const {
@@ -212,44 +236,17 @@ bool Program::Ended() {
     }
     return status_.has_value();
 }
+
 std::optional<std::string> WhyPortUnavailable() {
-    if (Network::Get().Isolated()) {
-        return std::nullopt;
+    Network::Get();  // first, so that the port is looked for where the program will serve
+    if (ProgramPort() == 0) {
+        return "no free port between 20000 and 31999 on this machine";
     }
-    const int fd = Connect(kProgramPort);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    ::close(fd);
-    return "port 5201 is taken on this machine: stop the program serving it, or run as root, "
-           "where the test gets a network of its own";
+    return std::nullopt;
 }
 
 std::string Call(const std::string& method, const std::string& target, const std::string& body) {
-    const int fd = Connect(kProgramPort);
-    if (fd < 0) {
-        return {};
-    }
-    const std::string request = method + " " + target +
-                                " HTTP/1.1\r\nHost: localhost\r\n"
-                                "Authorization: Basic dXNlcjo4NTI=\r\nConnection: close\r\n"
-                                "Content-Type: application/json\r\nContent-Length: " +
-                                std::to_string(body.size()) + "\r\n\r\n" + body;
-    std::string answer;
-    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
-        static_cast<ssize_t>(request.size())) {
-        char buffer[4096];
-        pollfd watched{fd, POLLIN, 0};
-        while (::poll(&watched, 1, static_cast<int>(kPatience / 1ms)) == 1) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0) {
-                break;
-            }
-            answer.append(buffer, static_cast<size_t>(n));
-        }
-    }
-    ::close(fd);
-    return answer;
+    return support::CallText(ProgramPort(), support::http::string_to_verb(method), target, body);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/Eventually.h"
 #include "support/TempDir.h"
 
 // The real program, started as a desktop session or a service manager starts it, for the tests
@@ -16,18 +17,20 @@
 namespace program_test {
 
 using namespace std::chrono_literals;
+using support::kPatience;
 
-inline constexpr std::uint16_t kProgramPort = 5201;  // the program's port field
-// Generous: a Debug build with sanitizers starts and stops slowly. Only a hang runs out of it.
-inline constexpr auto kPatience = 60s;
+// The port the programs of this test process serve (TALVANE_PORT): one that was free on the
+// machine, below the range the system hands out for outgoing connections, so that tests run side
+// by side. 0 when none was found.
+std::uint16_t ProgramPort();
 
 // A connection to a loopback port, or -1.
 int Connect(std::uint16_t port);
 
 // Where the program runs. As root, where network namespaces may be made, this process moves into
-// a network of its own with only the loopback interface, so a copy of the program serving 5201 on
-// the machine does not get in the way; port 3050 there is relayed to the machine's Firebird
-// server. Elsewhere the program needs the machine's port 5201 free.
+// a network of its own with only the loopback interface, so that nothing on the machine gets in
+// the way; port 3050 there is relayed to the machine's Firebird server. Elsewhere the program
+// serves a free port of the machine.
 class Network {
   public:
     static Network& Get();
@@ -39,8 +42,8 @@ class Network {
 };
 
 // One copy of the program, started in a folder of its own (its settings and logs live beside the
-// executable, CONFIG.ini too: TEMP is that folder) without a display. `environment` adds
-// variables or, without a value, removes them.
+// executable, CONFIG.ini too: TEMP is that folder) without a display, serving ProgramPort().
+// `environment` adds variables or, without a value, removes them.
 class Program {
   public:
     using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
@@ -71,11 +74,12 @@ class Program {
     std::optional<int> status_;
 };
 
-// Why a test that starts the program cannot run here, or nothing when it can.
+// Why a test that starts the program cannot run here, or nothing when it can. Called before
+// anything else: it moves the process into its network (see Network).
 std::optional<std::string> WhyPortUnavailable();
 
-// A request with user "user", password "852" and a JSON body, on a connection of its own;
-// returns the whole answer, or "" when none came.
+// A request to ProgramPort() with the good credentials and a JSON body, on a connection of its
+// own; returns the whole answer, or "" when none came.
 std::string Call(const std::string& method, const std::string& target,
                  const std::string& body = {});
 

@@ -16,13 +16,7 @@ using namespace std::chrono_literals;
 // Waits until `text` turns up in what `read` gives.
 template <class Read>
 bool Shows(Read read, const std::string& text) {
-    for (auto deadline = std::chrono::steady_clock::now() + kPatience;
-         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
-        if (read().find(text) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
+    return support::Eventually([&] { return read().find(text) != std::string::npos; });
 }
 
 TEST(SecondCopyTest, WithoutADisplayTheStartErrorGoesToStandardErrorAndTheLog) {
@@ -35,11 +29,13 @@ TEST(SecondCopyTest, WithoutADisplayTheStartErrorGoesToStandardErrorAndTheLog) {
 
     support::TempDir secondDir;
     Program second(secondDir);
-    const std::string error = "Erro: Não foi possível escutar na porta 5201";
+    // Both serve the port of this test.
+    const std::string port = std::to_string(ProgramPort());
+    const std::string error = "Erro: Não foi possível escutar na porta " + port;
     EXPECT_TRUE(Shows([&] { return second.Output(); }, "talvane: " + error)) << second.Output();
     EXPECT_TRUE(Shows([&] { return support::ReadFile(secondDir.path() / "KORVEL_LOG.txt"); },
                       // The log is Windows-1252.
-                      "Erro: N\xE3o foi poss\xEDvel escutar na porta 5201"))
+                      "Erro: N\xE3o foi poss\xEDvel escutar na porta " + port))
         << support::ReadFile(secondDir.path() / "KORVEL_LOG.txt");
     EXPECT_TRUE(
         Call("GET", "/api/").starts_with("HTTP/1.1 200 OK\r\n"));  // the first copy serves on

@@ -60,8 +60,8 @@ TEST_P(TerminationTest, EndsTheProgramCleanlyAfterTheDatabaseWasReached) {
     EXPECT_TRUE(WIFEXITED(program.Status()) && WEXITSTATUS(program.Status()) == 0)
         << "wait status " << program.Status() << ":\n"
         << program.Output();
-    const int late = Connect(kProgramPort);
-    EXPECT_LT(late, 0) << "port 5201 still accepts connections";
+    const int late = Connect(ProgramPort());
+    EXPECT_LT(late, 0) << "port " << ProgramPort() << " still accepts connections";
     if (late >= 0) {
         ::close(late);
     }
@@ -109,10 +109,7 @@ TEST_P(TerminationUnderLoadTest, AnswersWhatItCommittedAndExitsCleanly) {
             }
         });
     }
-    for (auto deadline = std::chrono::steady_clock::now() + kPatience;
-         (created < 20 || listed < 20) && std::chrono::steady_clock::now() < deadline;) {
-        std::this_thread::sleep_for(10ms);
-    }
+    support::Eventually([&] { return created >= 20 && listed >= 20; });
     EXPECT_GE(created, 20) << "the clients did not get going:\n" << program.Output();
 
     ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);

@@ -4,17 +4,17 @@
 #include <utility>
 #include <vector>
 
-#include "HttpTestClient.h"
 #include "WebModuleServer.h"
 #include "http/TMVCErrorResponse.h"
 #include "rest/JsonCoding.h"
 #include "support/CaseName.h"
+#include "support/HttpClient.h"
 #include "support/firebird/TestDatabase.h"
 
 namespace {
 
-using rest_test::Headers;
-using rest_test::Reply;
+using support::Headers;
+using support::Reply;
 namespace http = boost::beast::http;
 
 // The real web module behind a real server on an ephemeral loopback port; every test gets a

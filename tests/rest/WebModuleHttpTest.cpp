@@ -12,19 +12,19 @@
 #include <utility>
 #include <vector>
 
-#include "HttpTestClient.h"
 #include "WebModuleServer.h"
 #include "core/RequestLog.h"
 #include "http/TMVCErrorResponse.h"
 #include "store/ConnectionDefinition.h"
 #include "store/ConnectionDefinitions.h"
 #include "support/CaseName.h"
+#include "support/HttpClient.h"
 
 namespace {
 
-using rest_test::Headers;
-using rest_test::kGoodAuthorization;
-using rest_test::Reply;
+using support::Headers;
+using support::kGoodAuthorization;
+using support::Reply;
 namespace http = boost::beast::http;
 
 const std::string kPlaceholder = "Serviço ainda não disponível nesta versão.";

@@ -6,6 +6,9 @@
 
 namespace rest_test {
 
+using support::kGoodAuthorization;
+using support::Send;
+
 WebModuleServer::WebModuleServer(const rest::Services& services)
     : sessions_([this] {
           return web::SessionStore::Clock::time_point() +

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "HttpTestClient.h"
 #include "http/SessionStore.h"
 #include "rest/Services.h"
+#include "support/HttpClient.h"
 #include "support/TempDir.h"
 
 namespace web {
@@ -16,6 +16,10 @@ class HttpServer;
 }
 
 namespace rest_test {
+
+namespace http = support::http;
+using support::Headers;
+using support::Reply;
 
 // The program's web module behind a real server on an ephemeral loopback port, writing its
 // request log into a folder of its own. Its sessions run on a clock the test moves forward.

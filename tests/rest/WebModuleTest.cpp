@@ -4,6 +4,7 @@
 
 #include "http/SessionStore.h"
 #include "rest/TMyWebModule.h"
+#include "support/HttpClient.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ namespace http = boost::beast::http;
 
 web::Request Post(const std::string& target, std::string body) {
     web::Request request{http::verb::post, target, 11};
-    request.set(http::field::authorization, "Basic dXNlcjo4NTI=");  // user:852
+    request.set(http::field::authorization, support::kGoodAuthorization);
     request.body() = std::move(body);
     request.prepare_payload();
     return request;

@@ -13,6 +13,7 @@
 #include "store/ConnectionPool.h"
 #include "store/EFDDBEngineException.h"
 #include "store/TClientesService.h"
+#include "support/Eventually.h"
 #include "support/firebird/PrivateFirebird.h"
 #include "support/firebird/TestDatabase.h"
 
@@ -75,12 +76,7 @@ TEST_F(CallDeadlineTest, CallsToAFrozenServerAreCancelledAndServeAgainOnceItAnsw
     server_->Thaw();
     // The server first works off what waited meanwhile; a busy machine may take a while.
     cliente.Nome = "Depois";
-    bool posted = false;
-    for (auto until = std::chrono::steady_clock::now() + 60s;
-         !posted && std::chrono::steady_clock::now() < until;) {
-        posted = TClientesService::Post(cliente);
-    }
-    EXPECT_TRUE(posted);
+    EXPECT_TRUE(support::Eventually([&] { return TClientesService::Post(cliente); }));
     const auto clientes = TClientesService::GetClientes();
     ASSERT_EQ(clientes.size(), 1u);
     EXPECT_EQ(clientes.front()->Nome, "Depois");

@@ -187,7 +187,8 @@ TEST_P(UnavailableServerTest, WritesReportFalseAndReadsRaise) {
     if (std::string(GetParam()) == "closed port") {
         support::DefineConnection("127.0.0.1", support::ClosedPort(), database.Path(), "lanternfy");
     } else {
-        support::DefineConnection("localhost", "3050", database.Path(), "wrong password");
+        support::DefineConnection("localhost", support::FirebirdPort(), database.Path(),
+                                  "wrong password");
     }
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(TClientesService::Post(Cliente("Ninguem")));

@@ -10,6 +10,7 @@
 #include "store/ConnectionPool.h"
 #include "store/EClienteNaoEncontrado.h"
 #include "store/TClientesService.h"
+#include "support/Eventually.h"
 #include "support/TcpRelay.h"
 #include "support/firebird/TestDatabase.h"
 
@@ -24,8 +25,8 @@ using support::TestDatabase;
 class ConnectionPoolTest : public testing::Test {
   protected:
     void SetUp() override {
-        support::DefineConnection("localhost", "3050", database_.Path(), "lanternfy", {},
-                                  kObserver);
+        support::DefineConnection("localhost", support::FirebirdPort(), database_.Path(),
+                                  "lanternfy", {}, kObserver);
     }
     void TearDown() override { store::ConnectionDefinitions::Remove(kObserver); }
 
@@ -107,16 +108,27 @@ TEST_F(ConnectionPoolTest, AtMostTheLimitOpenAndABoundedWaitForOne) {
     EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
     EXPECT_FALSE(TClientesService::Post(TCliente{"", "Sem vez", "", ""}));
     EXPECT_EQ(ServerSideAttachments(), "2");
+}
 
-    // One given back while another caller waits goes to that caller.
+// One given back while another caller waits goes to that caller, not to a new connection.
+TEST_F(ConnectionPoolTest, AConnectionGivenBackGoesToTheCallerWaiting) {
+    Use({.maxConnections = 2, .waitTimeout = support::kPatience});
+    store::Connection a(store::kConnectionDefName);
+    store::Connection b(store::kConnectionDefName);
+    a.Open();
+    b.Open();
     const std::string attachment = Attachment(a);
+
     std::thread giver([&] {
-        std::this_thread::sleep_for(100ms);
+        // Only once the caller waits: given back earlier, it would simply find it idle.
+        EXPECT_TRUE(support::Eventually([] { return Pool()->WaitingCount() == 1; }));
         a.Close();
     });
+    store::Connection c(store::kConnectionDefName);
     EXPECT_NO_THROW(c.Open());
     giver.join();
     EXPECT_EQ(Attachment(c), attachment);
+    EXPECT_EQ(Pool()->OpenCount(), 2u);
 }
 
 TEST_F(ConnectionPoolTest, AConnectionLostInUseIsDroppedNotGivenBack) {
@@ -148,7 +160,7 @@ TEST_F(ConnectionPoolTest, AConnectionLostWhileIdleIsReplacedUnseen) {
 // the statement fails, both are dropped (never given back, and never detached over the dead
 // network, which would end the process), and the calls that follow fail cleanly.
 TEST_F(ConnectionPoolTest, ConnectionsWhoseServerWentAwayAreDropped) {
-    support::TcpRelay relay(3050);
+    support::TcpRelay relay(static_cast<std::uint16_t>(std::stoi(support::FirebirdPort())));
     support::DefineConnection("127.0.0.1", std::to_string(relay.Port()), database_.Path(),
                               "lanternfy", {.checkAfterIdle = 0ms});
     store::Connection inUse(store::kConnectionDefName);

@@ -9,13 +9,15 @@
 #include "store/ConnectionDefinition.h"
 #include "store/ConnectionDefinitions.h"
 #include "store/ConnectionPool.h"
+#include "support/EnvGuard.h"
 #include "support/TempDir.h"
 #include "support/firebird/TestDatabase.h"
 
 namespace {
 
 // What the server sees of a connection made on the definition CreatePoolConnection registers,
-// with and without a FIREBIRD section in the Korvel.ini beside the program.
+// with and without a FIREBIRD section in the Korvel.ini of the program's folder (TALVANE_FOLDER:
+// one of the case's own).
 class CreatePoolConnectionTest : public testing::Test {
   protected:
     void SetUp() override { std::filesystem::remove(korvelIni_); }
@@ -36,6 +38,8 @@ class CreatePoolConnectionTest : public testing::Test {
         return row.at(0) + " " + row.at(1) + " " + row.at(2) + " " + row.at(3);
     }
 
+    support::TempDir dir_;
+    support::EnvGuard folder_{"TALVANE_FOLDER", dir_.path().string()};
     const std::string korvelIni_ = platform::ExecutableFolder() + "Korvel.ini";
 };
 
@@ -51,10 +55,9 @@ TEST_F(CreatePoolConnectionTest, BuiltInValuesReachTheProgramsDatabase) {
 
 TEST_F(CreatePoolConnectionTest, KorvelIniOverridesWhatItNames) {
     support::TestDatabase database(support::Schema::Empty);
-    support::WriteFile(korvelIni_,
-                       "[TEF]\r\nPATH=C:\\TEF_DIAL\r\n[FIREBIRD]\r\nServer=\r\n"
-                       "Database=" +
-                           database.Path() + "\r\n");
+    support::WriteFile(korvelIni_, "[TEF]\r\nPATH=C:\\TEF_DIAL\r\n[FIREBIRD]\r\nServer=\r\nPort=" +
+                                       support::FirebirdPort() + "\r\nDatabase=" + database.Path() +
+                                       "\r\n");
     CreatePoolConnection();
     const std::string seen = Seen();
     EXPECT_TRUE(seen.starts_with("TCPv")) << "an empty Server keeps localhost: " << seen;

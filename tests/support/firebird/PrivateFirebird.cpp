@@ -1,5 +1,6 @@
 #include "support/firebird/PrivateFirebird.h"
 
+#include "support/Eventually.h"
 #include "support/firebird/TestDatabase.h"
 
 #include <netinet/in.h>
@@ -40,6 +41,26 @@ bool Accepts(std::uint16_t port) {
     return accepted;
 }
 
+struct IsqlRun {
+    bool succeeded = false;
+    std::string output;
+};
+
+// Runs `script` with isql-fb, stopping at the first failed statement; given up after `seconds`.
+IsqlRun Isql(const fs::path& script, int seconds) {
+    FILE* isql = ::popen(("timeout " + std::to_string(seconds) + " isql-fb -q -bail -i '" +
+                          script.string() + "' 2>&1")
+                             .c_str(),
+                         "r");
+    IsqlRun run;
+    char buffer[4096];
+    for (std::size_t n; isql != nullptr && (n = std::fread(buffer, 1, sizeof buffer, isql)) > 0;) {
+        run.output.append(buffer, n);
+    }
+    run.succeeded = isql != nullptr && ::pclose(isql) == 0;
+    return run;
+}
+
 }  // namespace
 
 bool PrivateFirebird::Possible() {
@@ -47,8 +68,19 @@ bool PrivateFirebird::Possible() {
     return ::access(kSecurityDatabase.c_str(), R_OK) == 0 && fs::exists("/usr/sbin/firebird", ec);
 }
 
-PrivateFirebird::PrivateFirebird() : port_(static_cast<std::uint16_t>(std::stoi(ClosedPort()))) {
-    const fs::path root = dir_.path();
+PrivateFirebird::PrivateFirebird() : PrivateFirebird(std::nullopt) {}
+
+PrivateFirebird::PrivateFirebird(const std::optional<fs::path>& detachedIn)
+    : detached_(detachedIn.has_value()),
+      port_(static_cast<std::uint16_t>(std::stoi(ClosedPort()))) {
+    if (detachedIn) {
+        root_ = *detachedIn;
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+    } else {
+        root_ = dir_.emplace().path();
+    }
+    const fs::path& root = root_;
     // The package's files, with a configuration of our own beside them.
     for (const char* shared :
          {"UDF", "lib", "plugins", "firebird.msg", "plugins.conf", "fbtrace.conf"}) {
@@ -75,6 +107,28 @@ PrivateFirebird::PrivateFirebird() : port_(static_cast<std::uint16_t>(std::stoi(
     Start();
 }
 
+std::uint16_t PrivateFirebird::StartDetached(const fs::path& folder) {
+    PrivateFirebird server(folder);
+    WriteFile(folder / "pid", std::to_string(server.pid_));
+    server.pid_ = -1;
+    return server.port_;
+}
+
+void PrivateFirebird::StopDetached(const fs::path& folder) {
+    std::error_code ec;
+    const std::string pid = fs::exists(folder / "pid", ec) ? ReadFile(folder / "pid") : "";
+    // Only while that process is still a Firebird server: the number may be another's by now.
+    if (!pid.empty() && fs::read_symlink("/proc/" + pid + "/exe", ec) == "/usr/sbin/firebird") {
+        const pid_t server = std::stoi(pid);
+        ::kill(server, SIGTERM);
+        if (!Eventually([&] { return ::kill(server, 0) != 0; })) {
+            ::kill(server, SIGKILL);
+        }
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
 PrivateFirebird::~PrivateFirebird() {
     if (pid_ > 0) {
         ::kill(pid_, SIGCONT);
@@ -87,7 +141,7 @@ void PrivateFirebird::Start() {
     if (pid_ > 0) {
         return;
     }
-    const std::string root = dir_.path().string();
+    const std::string root = root_.string();
     std::vector<std::string> environment{"FIREBIRD=" + root, "FIREBIRD_LOCK=" + root + "/lock",
                                          "FIREBIRD_TMP=" + root + "/tmp"};
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -107,8 +161,10 @@ void PrivateFirebird::Start() {
     pid_ = ::fork();
     if (pid_ == 0) {
         ::setsid();
-        // Ends with the test, also when the test is killed.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (!detached_) {
+            // Ends with the test, also when the test is killed.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        }
         if (FILE* out = std::freopen(log.c_str(), "a", stdout)) {
             ::dup2(::fileno(out), STDERR_FILENO);
         }
@@ -116,16 +172,18 @@ void PrivateFirebird::Start() {
         ::execve(argv[0], argv, envp.data());
         ::_exit(127);
     }
-    for (int i = 0; i < 3000; ++i) {
-        if (Accepts(port_)) {
-            // It listens before its engine is ready, and a login in that moment can stall.
-            std::this_thread::sleep_for(2s);
-            return;
-        }
-        std::this_thread::sleep_for(10ms);
+    // It listens before its engine is ready, and a login in that moment can stall: it is ready
+    // once a login gets as far as the database (here one that does not exist). A stalled try is
+    // given up and made again.
+    const fs::path probe = root_ / "probe.sql";
+    WriteFile(probe, "connect '127.0.0.1/" + std::to_string(port_) + ":" + root +
+                         "/none.fdb' user 'SYSDBA' password 'lanternfy';\n");
+    if (!Eventually([&] {
+            return Accepts(port_) && Isql(probe, 10).output.find("I/O error") != std::string::npos;
+        })) {
+        throw std::runtime_error("the private Firebird server on port " + std::to_string(port_) +
+                                 " does not take logins");
     }
-    throw std::runtime_error("the private Firebird server does not listen on port " +
-                             std::to_string(port_));
 }
 
 void PrivateFirebird::Stop() {
@@ -147,31 +205,24 @@ void PrivateFirebird::Thaw() {
 }
 
 std::string PrivateFirebird::CreateDatabase() {
-    const std::string path = dir_.path().string() + "/db" + std::to_string(databases_++) + ".fdb";
-    const fs::path input = dir_.path() / "create.sql";
+    const std::string path = root_.string() + "/db" + std::to_string(databases_++) + ".fdb";
+    const fs::path input = root_ / "create.sql";
     WriteFile(input, "create database '127.0.0.1/" + std::to_string(port_) + ":" + path +
                          "' user 'SYSDBA' password 'lanternfy' default character set WIN1252;\n" +
                          ReadFile(TALVANE_SCHEMA_SQL));
-    std::string output;
     // A server that has just started may refuse the first logins for a moment.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        FILE* isql = ::popen(("isql-fb -q -bail -i '" + input.string() + "' 2>&1").c_str(), "r");
-        output.clear();
-        char buffer[4096];
-        for (std::size_t n;
-             isql != nullptr && (n = std::fread(buffer, 1, sizeof buffer, isql)) > 0;) {
-            output.append(buffer, n);
-        }
-        if (isql != nullptr && ::pclose(isql) == 0) {
-            return path;
-        }
-        if (output.find("during login") == std::string::npos) {
-            break;
-        }
-        std::this_thread::sleep_for(200ms);
+    IsqlRun run;
+    Eventually(
+        [&] {
+            run = Isql(input, static_cast<int>(kPatience / 1s));
+            return run.succeeded || run.output.find("during login") == std::string::npos;
+        },
+        kPatience, 200ms);
+    if (!run.succeeded) {
+        throw std::runtime_error("could not create a database on the private Firebird server: " +
+                                 run.output);
     }
-    throw std::runtime_error("could not create a database on the private Firebird server: " +
-                             output);
+    return path;
 }
 
 }  // namespace support

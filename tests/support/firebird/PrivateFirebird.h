@@ -3,6 +3,8 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "support/TempDir.h"
@@ -16,10 +18,16 @@ namespace support {
 // Needs the right to read the machine's security database (root).
 class PrivateFirebird {
   public:
-    // Starts it; throws std::runtime_error when it does not accept connections within 30 s.
+    // Starts it; throws std::runtime_error when it does not take logins within the tests'
+    // patience.
     PrivateFirebird();
     // Stops it and removes its folder.
     ~PrivateFirebird();
+
+    // A server for a whole test run in `folder` (made anew), left running after this process
+    // ends; gives its port. StopDetached(folder) ends it and removes the folder.
+    static std::uint16_t StartDetached(const std::filesystem::path& folder);
+    static void StopDetached(const std::filesystem::path& folder);
     PrivateFirebird(const PrivateFirebird&) = delete;
     PrivateFirebird& operator=(const PrivateFirebird&) = delete;
 
@@ -39,7 +47,11 @@ class PrivateFirebird {
     void Thaw();
 
   private:
-    TempDir dir_;
+    explicit PrivateFirebird(const std::optional<std::filesystem::path>& detachedIn);
+
+    std::optional<TempDir> dir_;
+    std::filesystem::path root_;
+    bool detached_ = false;
     std::uint16_t port_ = 0;
     pid_t pid_ = -1;
     int databases_ = 0;

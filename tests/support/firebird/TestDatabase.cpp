@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -18,7 +19,6 @@ namespace support {
 
 namespace {
 
-const char* const kServer = "localhost/3050:";
 const char* const kLogin = " user 'SYSDBA' password 'lanternfy'";
 
 // Feeds a script to isql-fb; true when every statement succeeded.
@@ -38,14 +38,29 @@ std::string SchemaText() {
     return text.str();
 }
 
+std::string Server() {
+    return "localhost/" + FirebirdPort() + ":";
+}
+
 }  // namespace
+
+std::string FirebirdPort() {
+    static const std::string port = [] {
+        const char* folder = std::getenv("TALVANE_TEST_FIREBIRD");
+        std::ifstream file(std::string(folder == nullptr ? "" : folder) + "/port");
+        std::string text;
+        return folder != nullptr && std::getline(file, text) && !text.empty() ? text
+                                                                              : std::string("3050");
+    }();
+    return port;
+}
 
 TestDatabase::TestDatabase(Schema schema) {
     static std::atomic<int> counter{0};
     path_ = "/tmp/talvane-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
             ".fdb";
-    std::string script = "create database '" + std::string(kServer) + path_ + "'" + kLogin +
-                         " default character set WIN1252;\n";
+    std::string script =
+        "create database '" + Server() + path_ + "'" + kLogin + " default character set WIN1252;\n";
     if (schema == Schema::Full) {
         script += SchemaText();
     }
@@ -61,11 +76,11 @@ TestDatabase::~TestDatabase() {
     if (pool && pool->Definition().Param("Database") == path_) {
         store::ConnectionDefinitions::Remove(store::kConnectionDefName);
     }
-    RunIsql("connect '" + std::string(kServer) + path_ + "'" + kLogin + ";\ndrop database;\n");
+    RunIsql("connect '" + Server() + path_ + "'" + kLogin + ";\ndrop database;\n");
 }
 
 void TestDatabase::UseForServices(const store::PoolOptions& pool) const {
-    DefineConnection("localhost", "3050", path_, "lanternfy", pool);
+    DefineConnection("localhost", FirebirdPort(), path_, "lanternfy", pool);
 }
 
 void DefineConnection(const std::string& server, const std::string& port,

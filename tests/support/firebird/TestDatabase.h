@@ -8,7 +8,12 @@ namespace support {
 
 enum class Schema { Full, Empty };
 
-// A throw-away database on the local Firebird server (port 3050, SYSDBA "lanternfy"), made
+// The port of the Firebird server the throw-away databases are made on: the server of the test
+// run when the environment names one (TALVANE_TEST_FIREBIRD, the folder of the CTest fixture
+// talvane_firebird), otherwise the machine's (3050). SYSDBA's password is "lanternfy" on both.
+std::string FirebirdPort();
+
+// A throw-away database on the Firebird server at FirebirdPort(), made
 // from db/schema.sql (or left without tables and procedures) and dropped at the end, after the
 // connections the services keep open to it are closed.
 class TestDatabase {

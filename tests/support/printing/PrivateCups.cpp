@@ -1,5 +1,7 @@
 #include "support/printing/PrivateCups.h"
 
+#include "support/Eventually.h"
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -128,15 +130,16 @@ PrivateCups::PrivateCups() {
         ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    for (auto deadline = std::chrono::steady_clock::now() + 30s;
-         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
-        if (Accepts(socket_)) {
-            return;
-        }
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = -1;
-            break;
-        }
+    bool ended = false;
+    if (Eventually([&] {
+            ended = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+            return ended || Accepts(socket_);
+        }) &&
+        !ended) {
+        return;
+    }
+    if (ended) {
+        pid_ = -1;
     }
     Stop();
     throw std::runtime_error("the private CUPS scheduler did not start (see " + r +
@@ -200,21 +203,20 @@ void PrivateCups::Reject(const std::string& queue) {
 std::vector<fs::path> PrivateCups::WaitForFiles(const fs::path& folder, size_t count,
                                                 std::chrono::seconds wait) {
     std::vector<fs::path> files;
-    for (auto deadline = std::chrono::steady_clock::now() + wait;;
-         std::this_thread::sleep_for(50ms)) {
-        files.clear();
-        for (const auto& entry : fs::directory_iterator(folder)) {
-            // The capture backend writes under a dot name first; cups-pdf writes in place, so
-            // its file counts once the PDF's end mark is there.
-            const std::string name = entry.path().filename().string();
-            if (!name.starts_with(".") && name.ends_with(".pdf") && Complete(entry.path())) {
-                files.push_back(entry.path());
+    Eventually(
+        [&] {
+            files.clear();
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                // The capture backend writes under a dot name first; cups-pdf writes in place,
+                // so its file counts once the PDF's end mark is there.
+                const std::string name = entry.path().filename().string();
+                if (!name.starts_with(".") && name.ends_with(".pdf") && Complete(entry.path())) {
+                    files.push_back(entry.path());
+                }
             }
-        }
-        if (files.size() >= count || std::chrono::steady_clock::now() >= deadline) {
-            break;
-        }
-    }
+            return files.size() >= count;
+        },
+        wait, 50ms);
     std::sort(files.begin(), files.end());
     return files;
 }
