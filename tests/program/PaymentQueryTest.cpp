@@ -49,10 +49,9 @@ std::string Corpo(const std::string& token, const std::string& numeroNf, const s
 std::optional<json::object> Pagar(const std::string& token, const std::string& numeroNf,
                                   const std::string& valor) {
     try {
-        const auto reply = support::Send(ProgramPort(), support::http::verb::post, "/api/tef",
-                                           Corpo(token, numeroNf, valor),
-                                           {{"Authorization", support::kGoodAuthorization},
-                                            {"Content-Type", "application/json"}});
+        const auto reply = support::Send(
+            ProgramPort(), support::http::verb::post, "/api/tef", Corpo(token, numeroNf, valor),
+            {{"Authorization", support::kGoodAuthorization}, {"Content-Type", "application/json"}});
         return json::parse(reply.body()).as_object();
     } catch (const std::exception&) {
         return std::nullopt;
@@ -70,8 +69,8 @@ Consulta Consultar(const std::string& numeroNf, bool autenticado = true) {
     if (autenticado) {
         headers.emplace_back("Authorization", support::kGoodAuthorization);
     }
-    const auto reply = support::Send(ProgramPort(), support::http::verb::get,
-                                       "/api/tef/" + numeroNf, {}, headers);
+    const auto reply =
+        support::Send(ProgramPort(), support::http::verb::get, "/api/tef/" + numeroNf, {}, headers);
     Consulta consulta;
     consulta.status = reply.result_int();
     boost::system::error_code erro;
