@@ -39,9 +39,7 @@ class TPdvTagProcessor {
     TraduzirTagBlocoEvent OnTraduzirTagBloco;
     AdicionarBlocoRespostaEvent OnAdicionarBlocoResposta;
 
-    // Registers one tag per name, with the help text of the same index when there is one.
-    void AddTags(const std::vector<std::string>& nomes, const std::vector<std::string>& ajudas,
-                 bool ehBloco);
+    void AddTag(std::string_view nome, std::string ajuda, TPdvTagTipo tipo);
 
     std::string DecodificarTagsFormatacao(std::string_view texto);
     std::string TraduzirTag(const std::string& tag);

@@ -13,8 +13,12 @@ namespace {
 class TagProcessorTest : public testing::Test {
   protected:
     TagProcessorTest() {
-        processor.AddTags({"<n>", "</n>", "<s>"}, {"Liga Negrito", "Desliga Negrito"}, false);
-        processor.AddTags({"<ce>", "<ignorar_tags>", "<b2>"}, {"Centro"}, true);
+        processor.AddTag("<n>", "Liga Negrito", TPdvTagTipo::ttSimples);
+        processor.AddTag("</n>", "Desliga Negrito", TPdvTagTipo::ttSimples);
+        processor.AddTag("<s>", "", TPdvTagTipo::ttSimples);
+        processor.AddTag("<ce>", "Centro", TPdvTagTipo::ttBloco);
+        processor.AddTag("<ignorar_tags>", "", TPdvTagTipo::ttBloco);
+        processor.AddTag("<b2>", "", TPdvTagTipo::ttBloco);
         processor.OnTraduzirTag = [](const std::string& tag, std::string& traducao) {
             traducao = "{" + tag.substr(1, tag.size() - 2) + "}";
         };
