@@ -125,7 +125,7 @@ TEST(DeviceTest, ExplicitTypeMustMatchThePort) {
 }
 
 TEST(DeviceTest, TransportNeedsAnOwner) {
-    EXPECT_EQ(Mensagem([] { TPdvDeviceClass semDono(nullptr); }),
+    EXPECT_EQ(Mensagem([] { TPdvDeviceClass semDono(nullptr, {}); }),
               "Dono de TPdvDeviceClass deve ser TPdvDevice");
 }
 
