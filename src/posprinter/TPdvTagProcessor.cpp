@@ -10,6 +10,14 @@ void TPdvTagProcessor::AddTag(std::string_view nome, std::string ajuda, TPdvTagT
     tag.SetEhBloco(tipo == TPdvTagTipo::ttBloco);
 }
 
+void TPdvTagProcessor::AddTags(const std::vector<std::string>& nomes,
+                               const std::vector<std::string>& ajudas, bool ehBloco) {
+    for (size_t i = 0; i < nomes.size(); ++i) {
+        AddTag(nomes[i], i < ajudas.size() ? ajudas[i] : std::string(),
+               ehBloco ? TPdvTagTipo::ttBloco : TPdvTagTipo::ttSimples);
+    }
+}
+
 TPdvTagProcessor::TagAchada TPdvTagProcessor::AcharProximaTag(std::string_view texto,
                                                               size_t inicio) {
     TagAchada achada;

@@ -13,12 +13,8 @@ namespace {
 class TagProcessorTest : public testing::Test {
   protected:
     TagProcessorTest() {
-        processor.AddTag("<n>", "Liga Negrito", TPdvTagTipo::ttSimples);
-        processor.AddTag("</n>", "Desliga Negrito", TPdvTagTipo::ttSimples);
-        processor.AddTag("<s>", "", TPdvTagTipo::ttSimples);
-        processor.AddTag("<ce>", "Centro", TPdvTagTipo::ttBloco);
-        processor.AddTag("<ignorar_tags>", "", TPdvTagTipo::ttBloco);
-        processor.AddTag("<b2>", "", TPdvTagTipo::ttBloco);
+        processor.AddTags({"<n>", "</n>", "<s>"}, {"Liga Negrito", "Desliga Negrito"}, false);
+        processor.AddTags({"<ce>", "<ignorar_tags>", "<b2>"}, {"Centro"}, true);
         processor.OnTraduzirTag = [](const std::string& tag, std::string& traducao) {
             traducao = "{" + tag.substr(1, tag.size() - 2) + "}";
         };

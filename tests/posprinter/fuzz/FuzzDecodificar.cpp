@@ -16,12 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The processor alone, with translators that echo what they get.
     TPdvTagProcessor processor;
-    for (const char* tag : {"<n>", "</n>", "<x>"}) {
-        processor.AddTag(tag, "", TPdvTagTipo::ttSimples);
-    }
-    for (const char* tag : {"<ce>", "<b>", "<ignorar_tags>"}) {
-        processor.AddTag(tag, "", TPdvTagTipo::ttBloco);
-    }
+    processor.AddTags({"<n>", "</n>", "<x>"}, {}, false);
+    processor.AddTags({"<ce>", "<b>", "<ignorar_tags>"}, {}, true);
     processor.SetIgnorarTags((opcoes & 0x40) != 0);
     processor.OnTraduzirTag = [](const std::string& tag, std::string& t) { t = "{" + tag + "}"; };
     processor.OnTraduzirTagBloco = [](const std::string&, const std::string& c, std::string& t) {
