@@ -23,7 +23,14 @@ void LimiteBanda::Enviados(size_t n, int bytesPorSegundo) {
     }
 }
 
-void CanalAsio::Executar(const bool& pronto, std::chrono::steady_clock::time_point prazo) {
+template <class TFluxo>
+CanalAsio<TFluxo>::~CanalAsio() {
+    boost::system::error_code ignorado;
+    fluxo_.close(ignorado);
+}
+
+template <class TFluxo>
+void CanalAsio<TFluxo>::Executar(const bool& pronto, std::chrono::steady_clock::time_point prazo) {
     io_.restart();
     while (!pronto && !io_.stopped()) {
         if (io_.run_one_until(prazo) == 0 && std::chrono::steady_clock::now() >= prazo) {
@@ -31,23 +38,26 @@ void CanalAsio::Executar(const bool& pronto, std::chrono::steady_clock::time_poi
         }
     }
     if (!pronto) {
-        cancelar_();
+        boost::system::error_code ignorado;
+        fluxo_.cancel(ignorado);
         io_.restart();
         while (!pronto && io_.run_one() > 0) {
         }
     }
 }
 
-size_t CanalAsio::EscreverAlguns(std::string_view dados, int timeoutMs,
-                                 boost::system::error_code& ec) {
+template <class TFluxo>
+size_t CanalAsio<TFluxo>::EscreverAlguns(std::string_view dados, int timeoutMs,
+                                         boost::system::error_code& ec) {
     bool pronto = false;
     size_t escritos = 0;
     ec.clear();
-    escrever_(dados, [&](boost::system::error_code e, size_t n) {
-        ec = e;
-        escritos = n;
-        pronto = true;
-    });
+    fluxo_.async_write_some(boost::asio::buffer(dados.data(), dados.size()),
+                            [&](boost::system::error_code e, size_t n) {
+                                ec = e;
+                                escritos = n;
+                                pronto = true;
+                            });
     Executar(pronto,
              std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 1)));
     if (ec == boost::asio::error::operation_aborted && escritos == 0) {
@@ -56,7 +66,8 @@ size_t CanalAsio::EscreverAlguns(std::string_view dados, int timeoutMs,
     return escritos;
 }
 
-void CanalAsio::EscreverTudo(std::string_view dados, int timeoutMs) {
+template <class TFluxo>
+void CanalAsio<TFluxo>::EscreverTudo(std::string_view dados, int timeoutMs) {
     while (!dados.empty()) {
         boost::system::error_code ec;
         const size_t n = EscreverAlguns(dados, timeoutMs, ec);
@@ -67,7 +78,8 @@ void CanalAsio::EscreverTudo(std::string_view dados, int timeoutMs) {
     }
 }
 
-std::string CanalAsio::Ler(int timeoutMs, int numBytes, const std::string& terminador) {
+template <class TFluxo>
+std::string CanalAsio<TFluxo>::Ler(int timeoutMs, int numBytes, const std::string& terminador) {
     const auto prazo =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 1));
     const auto satisfeito = [&]() -> bool {
@@ -84,11 +96,12 @@ std::string CanalAsio::Ler(int timeoutMs, int numBytes, const std::string& termi
         bool pronto = false;
         boost::system::error_code ec;
         size_t lidos = 0;
-        ler_(buffer, sizeof buffer, [&](boost::system::error_code e, size_t n) {
-            ec = e;
-            lidos = n;
-            pronto = true;
-        });
+        fluxo_.async_read_some(boost::asio::buffer(buffer),
+                               [&](boost::system::error_code e, size_t n) {
+                                   ec = e;
+                                   lidos = n;
+                                   pronto = true;
+                               });
         Executar(pronto, prazo);
         pendente_.append(buffer, lidos);
         if (ec && ec != boost::asio::error::operation_aborted && lidos == 0) {
@@ -113,5 +126,8 @@ std::string CanalAsio::Ler(int timeoutMs, int numBytes, const std::string& termi
     }
     return resultado;
 }
+
+template class CanalAsio<boost::asio::serial_port>;
+template class CanalAsio<boost::asio::ip::tcp::socket>;
 
 }  // namespace posprinter

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/serial_port.hpp>
 #include <boost/system/error_code.hpp>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,23 +13,21 @@
 
 namespace posprinter {
 
-// Deadline reads and writes on an Asio stream (serial port or TCP socket) driven from the
-// calling thread: every operation runs the stream's own io_context for at most its
-// timeout and cancels what is still pending, so a peer that stops reading or answering
-// cannot hold the caller for ever.
+// An Asio stream (a serial port or a TCP socket) with its own io_context, read and written
+// from the calling thread with deadlines: every operation runs the io_context for at most
+// its timeout and cancels what is still pending, so a peer that stops reading or answering
+// cannot hold the caller for ever. The stream is closed when the channel goes.
+template <class TFluxo>
 class CanalAsio {
   public:
-    using Escrita = std::function<void(std::string_view,
-                                       std::function<void(boost::system::error_code, size_t)>)>;
-    using Leitura =
-        std::function<void(char*, size_t, std::function<void(boost::system::error_code, size_t)>)>;
+    CanalAsio() = default;
+    ~CanalAsio();
+    CanalAsio(const CanalAsio&) = delete;
+    CanalAsio& operator=(const CanalAsio&) = delete;
 
-    CanalAsio(boost::asio::io_context& io, Escrita escrever, Leitura ler,
-              std::function<void()> cancelar)
-        : io_(io),
-          escrever_(std::move(escrever)),
-          ler_(std::move(ler)),
-          cancelar_(std::move(cancelar)) {}
+    boost::asio::io_context& Io() { return io_; }
+    TFluxo& Fluxo() { return fluxo_; }
+    bool Aberto() const { return fluxo_.is_open(); }
 
     // Writes what the peer takes of `dados` within the timeout; `ec` is timed_out when it
     // took nothing in time.
@@ -47,12 +46,13 @@ class CanalAsio {
     // Runs the io_context until `pronto` or the deadline; cancels on the deadline.
     void Executar(const bool& pronto, std::chrono::steady_clock::time_point prazo);
 
-    boost::asio::io_context& io_;
-    Escrita escrever_;
-    Leitura ler_;
-    std::function<void()> cancelar_;
+    boost::asio::io_context io_;
+    TFluxo fluxo_{io_};
     std::string pendente_;
 };
+
+extern template class CanalAsio<boost::asio::serial_port>;
+extern template class CanalAsio<boost::asio::ip::tcp::socket>;
 
 // Keeps a send rate at or below `bytesPorSegundo` (0: no limit) by pausing after each piece.
 class LimiteBanda {

@@ -10,12 +10,10 @@
 #include <filesystem>
 
 #include "platform/DateTimeFormat.h"
-#include "posprinter/TPdvDeviceHook.h"
-#include "posprinter/TPdvDeviceLPT.h"
+#include "posprinter/CriarTransporte.h"
 #include "posprinter/TPdvDeviceNo.h"
 #include "posprinter/TPdvDeviceRaw.h"
 #include "posprinter/TPdvDeviceSerial.h"
-#include "posprinter/TPdvDeviceTCP.h"
 #include "posprinter/TPdvTag.h"
 
 namespace {
@@ -32,16 +30,11 @@ std::string Maiusculas(std::string_view texto) {
 
 }  // namespace
 
-TPdvDevice::TPdvDevice()
-    : FNulo(std::make_unique<TPdvDeviceClass>(this)),
-      FSerial(std::make_unique<TPdvDeviceSerial>(this)),
-      FTCP(std::make_unique<TPdvDeviceTCP>(this)),
-      FLPT(std::make_unique<TPdvDeviceLPT>(this)),
-      FRaw(std::make_unique<TPdvDeviceRaw>(this)),
-      FHook(std::make_unique<TPdvDeviceHook>(this)),
-      FUSB(std::make_unique<TPdvDeviceWinUSB>(this)),
-      FBlueTooth(std::make_unique<TPdvDeviceBlueTooth>(this)),
-      FDispositivo(FNulo.get()) {}
+TPdvDevice::TPdvDevice() {
+    FAjustes.Ganchos = this;
+    FDispositivo = posprinter::CriarTransporte(
+        FTipoDispositivo, FAjustes, [this](const std::string& linha) { GravarLog(linha); });
+}
 
 TPdvDevice::~TPdvDevice() {
     try {
@@ -137,7 +130,7 @@ void TPdvDevice::SetPorta(const std::string& porta) {
     }
     FPorta = valor;
     FDispositivosUSB.clear();
-    FDeviceType = DeduzirTipoPorta(FPorta, &FSemResposta);
+    FAjustes.DeviceType = DeduzirTipoPorta(FPorta, &FSemResposta);
     FSemRespostaNova = true;
     SelecionarDispositivo();
 }
@@ -158,52 +151,29 @@ void TPdvDevice::SetDeviceType(TPdvDeviceType tipo) {
             throw EPdvDeviceException(
                 "Tipo de dispositivo informado não condiz com o valor da Porta");
         }
-        if (FAtivo && tipo != FDeviceType) {
+        if (FAtivo && tipo != FAjustes.DeviceType) {
             throw EPdvDeviceException("Não é possível mudar a Porta com o Dispositivo Ativo");
         }
     });
-    FDeviceType = tipo;
+    FAjustes.DeviceType = tipo;
     SelecionarDispositivo();
 }
 
 void TPdvDevice::SelecionarDispositivo() {
-    switch (FDeviceType) {
-        case TPdvDeviceType::dtFile:
-        case TPdvDeviceType::dtParallel:
-            FDispositivo = FLPT.get();
-            break;
-        case TPdvDeviceType::dtSerial:
-            FDispositivo = FSerial.get();
-            break;
-        case TPdvDeviceType::dtTCP:
-            FDispositivo = FTCP.get();
-            break;
-        case TPdvDeviceType::dtRawPrinter:
-            FDispositivo = FRaw.get();
-            break;
-        case TPdvDeviceType::dtHook:
-            FDispositivo = FHook.get();
-            break;
-        case TPdvDeviceType::dtUSB:
-            FDispositivo = FUSB.get();
-            break;
-        case TPdvDeviceType::dtBlueTooth:
-            FDispositivo = FBlueTooth.get();
-            break;
-        case TPdvDeviceType::dtNenhum:
-            FDispositivo = FNulo.get();
-            break;
+    if (FAjustes.DeviceType == FTipoDispositivo) {
+        return;
     }
+    FDispositivo = posprinter::CriarTransporte(
+        FAjustes.DeviceType, FAjustes, [this](const std::string& linha) { GravarLog(linha); });
+    FTipoDispositivo = FAjustes.DeviceType;
 }
 
 void TPdvDevice::SetTimeOutMilissegundos(int value) {
-    FTimeOutMilissegundos = value;
-    FSerial->SetTimeOutMilissegundos(value);
-    FTCP->SetTimeOutMilissegundos(value);
+    FAjustes.TimeOutMilissegundos = value;
 }
 
 int TPdvDevice::TimeOut() const {
-    return std::max(1, FTimeOutMilissegundos / 1000);
+    return std::max(1, FAjustes.TimeOutMilissegundos / 1000);
 }
 
 void TPdvDevice::SetTimeOut(int segundos) {
@@ -211,64 +181,91 @@ void TPdvDevice::SetTimeOut(int segundos) {
 }
 
 std::string TPdvDevice::NomeDocumento() const {
-    return FNomeDocumento.empty() ? "TPdvDevice" : FNomeDocumento;
+    return FAjustes.Documento();
 }
 
 void TPdvDevice::SetNomeDocumento(std::string_view nome) {
-    FNomeDocumento = std::string(posprinter::TrimBytes(nome));
+    FAjustes.NomeDocumento = std::string(posprinter::TrimBytes(nome));
 }
 
-int TPdvDevice::Baud() const {
-    return FSerial->Baud();
-}
 void TPdvDevice::SetBaud(int value) {
-    Registrar([&] { FSerial->SetBaud(value); });
+    Registrar([&] {
+        if (value < 50 || value > 4000000) {
+            throw EPdvDeviceException(
+                "Valor deve estar na faixa de 50 a 4000000.\n"
+                "Normalmente os equipamentos Seriais utilizam: 9600");
+        }
+        FAjustes.Serial.Baud = value;
+        AplicarAjustesSeriais();
+    });
 }
-int TPdvDevice::Data() const {
-    return FSerial->Data();
-}
+
 void TPdvDevice::SetData(int value) {
-    Registrar([&] { FSerial->SetData(value); });
+    Registrar([&] {
+        if (value < 5 || value > 8) {
+            throw EPdvDeviceException(
+                "Valor deve estar na faixa de 5 a 8.\n"
+                "Normalmente os equipamentos Seriais utilizam: 7 ou 8");
+        }
+        FAjustes.Serial.Data = value;
+        AplicarAjustesSeriais();
+    });
 }
-TPdvSerialParity TPdvDevice::Parity() const {
-    return FSerial->Parity();
-}
+
 void TPdvDevice::SetParity(TPdvSerialParity value) {
-    Registrar([&] { FSerial->SetParity(value); });
+    Registrar([&] {
+        FAjustes.Serial.Parity = value;
+        AplicarAjustesSeriais();
+    });
 }
-TPdvSerialStop TPdvDevice::Stop() const {
-    return FSerial->Stop();
-}
+
 void TPdvDevice::SetStop(TPdvSerialStop value) {
-    Registrar([&] { FSerial->SetStop(value); });
+    Registrar([&] {
+        FAjustes.Serial.Stop = value;
+        AplicarAjustesSeriais();
+    });
 }
-TPdvHandShake TPdvDevice::HandShake() const {
-    return FSerial->HandShake();
-}
+
 void TPdvDevice::SetHandShake(TPdvHandShake value) {
-    Registrar([&] { FSerial->SetHandShake(value); });
+    Registrar([&] { MudarHandShake(value); });
 }
-bool TPdvDevice::HardFlow() const {
-    return FSerial->HardFlow();
+
+void TPdvDevice::MudarHandShake(TPdvHandShake value) {
+    posprinter::AjustesSerial& serial = FAjustes.Serial;
+    serial.HandShake = value;
+    serial.HardFlow = value == TPdvHandShake::hsRTS_CTS;
+    serial.SoftFlow = value == TPdvHandShake::hsXON_XOFF;
+    AplicarAjustesSeriais();
 }
+
+// The flow flags and the handshake follow each other; the port takes them with the next
+// setting that it applies.
 void TPdvDevice::SetHardFlow(bool value) {
-    FSerial->SetHardFlow(value);
+    posprinter::AjustesSerial& serial = FAjustes.Serial;
+    serial.HardFlow = value;
+    if (value) {
+        serial.HandShake = TPdvHandShake::hsRTS_CTS;
+    } else if (serial.HandShake == TPdvHandShake::hsRTS_CTS) {
+        serial.HandShake = TPdvHandShake::hsNenhum;
+    }
 }
-bool TPdvDevice::SoftFlow() const {
-    return FSerial->SoftFlow();
-}
+
 void TPdvDevice::SetSoftFlow(bool value) {
-    FSerial->SetSoftFlow(value);
+    posprinter::AjustesSerial& serial = FAjustes.Serial;
+    serial.SoftFlow = value;
+    if (value) {
+        serial.HandShake = TPdvHandShake::hsXON_XOFF;
+    } else if (serial.HandShake == TPdvHandShake::hsXON_XOFF) {
+        serial.HandShake = TPdvHandShake::hsNenhum;
+    }
 }
 
 void TPdvDevice::SetMaxBandwidth(int value) {
-    FMaxBandwidth = std::max(value, 0);
-    FSerial->SetMaxSendBandwidth(FMaxBandwidth);
-    FTCP->SetMaxSendBandwidth(FMaxBandwidth);
+    FAjustes.MaxBandwidth = std::max(value, 0);
 }
 
 void TPdvDevice::SetRaizSysfs(std::string raiz) {
-    FRaizSysfs = std::move(raiz);
+    FAjustes.RaizSysfs = std::move(raiz);
     FDispositivosUSB.clear();
 }
 
@@ -276,14 +273,14 @@ void TPdvDevice::Ativar() {
     if (FAtivo) {
         return;
     }
-    GravarLog(std::string("Ativar - Tipo: ") + posprinter::NomeTipo(FDeviceType) +
+    GravarLog(std::string("Ativar - Tipo: ") + posprinter::NomeTipo(FAjustes.DeviceType) +
               ", Porta: " + FPorta);
     Registrar([&] {
-        if (FDeviceType == TPdvDeviceType::dtNenhum && !FSemResposta.empty()) {
+        if (FAjustes.DeviceType == TPdvDeviceType::dtNenhum && !FSemResposta.empty()) {
             // The print scheduler could not say whether the port names one of its printers.
             // It is asked once per activation: the first one after SetPorta has its answer.
             if (!FSemRespostaNova) {
-                FDeviceType = DeduzirTipoPorta(FPorta, &FSemResposta);
+                FAjustes.DeviceType = DeduzirTipoPorta(FPorta, &FSemResposta);
                 SelecionarDispositivo();
             }
             FSemRespostaNova = false;
@@ -291,11 +288,11 @@ void TPdvDevice::Ativar() {
                 throw EPdvDeviceException(FSemResposta);
             }
         }
-        if (FPorta.empty() ||
-            (FDeviceType == TPdvDeviceType::dtNenhum && !Maiusculas(FPorta).starts_with("NULL"))) {
+        if (FPorta.empty() || (FAjustes.DeviceType == TPdvDeviceType::dtNenhum &&
+                               !Maiusculas(FPorta).starts_with("NULL"))) {
             throw EPdvDeviceException("Porta não definida");
         }
-        FDispositivo->Conectar(FPorta, FTimeOutMilissegundos);
+        FDispositivo->Conectar(FPorta, FAjustes.TimeOutMilissegundos);
     });
     FAtivo = true;
 }
@@ -326,7 +323,8 @@ void TPdvDevice::EnviaByte(unsigned char byte) {
 
 std::string TPdvDevice::LeString(int timeOutMilissegundos, int numBytes,
                                  const std::string& terminador) {
-    const int timeout = timeOutMilissegundos < 1 ? FTimeOutMilissegundos : timeOutMilissegundos;
+    const int timeout =
+        timeOutMilissegundos < 1 ? FAjustes.TimeOutMilissegundos : timeOutMilissegundos;
     const std::string lido =
         Registrar([&] { return FDispositivo->LeString(timeout, numBytes, terminador); });
     GravarLog("LeString: ", lido, true);
@@ -334,7 +332,8 @@ std::string TPdvDevice::LeString(int timeOutMilissegundos, int numBytes,
 }
 
 unsigned char TPdvDevice::LeByte(int timeOutMilissegundos) {
-    const int timeout = timeOutMilissegundos < 1 ? FTimeOutMilissegundos : timeOutMilissegundos;
+    const int timeout =
+        timeOutMilissegundos < 1 ? FAjustes.TimeOutMilissegundos : timeOutMilissegundos;
     const unsigned char lido = Registrar([&] { return FDispositivo->LeByte(timeout); });
     const char c = static_cast<char>(lido);
     GravarLog("LeByte: ", std::string_view(&c, 1), true);
@@ -358,53 +357,11 @@ bool TPdvDevice::EmLinha(int segundos) {
     return ok;
 }
 
-std::string TPdvDevice::ParamsString() const {
-    std::string s;
-    if (Baud() != 9600) {
-        s += " BAUD=" + std::to_string(Baud());
-    }
-    if (Data() != 8) {
-        s += " DATA=" + std::to_string(Data());
-    }
-    static const char kParidade[] = {'N', 'O', 'E', 'M', 'S'};
-    if (Parity() != TPdvSerialParity::pNone) {
-        s += std::string(" PARITY=") + kParidade[static_cast<int>(Parity())];
-    }
-    if (Stop() == TPdvSerialStop::s1eMeio) {
-        s += " STOP=1,5";
-    } else if (Stop() == TPdvSerialStop::s2) {
-        s += " STOP=2";
-    }
-    if (HandShake() == TPdvHandShake::hsXON_XOFF) {
-        s += " HANDSHAKE=XON/XOFF";
-    } else if (HandShake() == TPdvHandShake::hsRTS_CTS) {
-        s += " HANDSHAKE=RTS/CTS";
-    } else if (HandShake() == TPdvHandShake::hsDTR_DSR) {
-        s += " HANDSHAKE=DTR/DSR";
-    }
-    if (HardFlow()) {
-        s += " HARDFLOW";
-    }
-    if (SoftFlow()) {
-        s += " SOFTFLOW";
-    }
-    if (FMaxBandwidth > 0) {
-        s += " MAXBANDWIDTH=" + std::to_string(FMaxBandwidth);
-    }
-    if (FSendBytesCount > 0) {
-        s += " SENDBYTESCOUNT=" + std::to_string(FSendBytesCount);
-    }
-    if (FSendBytesInterval > 0) {
-        s += " SENDBYTESINTERVAL=" + std::to_string(FSendBytesInterval);
-    }
-    return std::string(posprinter::TrimBytes(s));
-}
-
 void TPdvDevice::SetParamsString(std::string_view texto) {
-    FSerial->RestaurarPadroes();
+    FAjustes.Serial = {};
     SetMaxBandwidth(0);
-    FSendBytesCount = 0;
-    FSendBytesInterval = 0;
+    FAjustes.SendBytesCount = 0;
+    FAjustes.SendBytesInterval = 0;
     const std::string s = Maiusculas(posprinter::TrimBytes(texto));
     // What follows the first occurrence of `chave`, without "=" and blanks, up to a blank.
     const auto valor = [&](std::string_view chave, bool& achou) -> std::string {
@@ -436,30 +393,35 @@ void TPdvDevice::SetParamsString(std::string_view texto) {
         const std::string_view letras = "NOEMS";
         const size_t i = letras.find(v.front());
         if (i != std::string_view::npos) {
-            FSerial->SetParity(static_cast<TPdvSerialParity>(i));
+            FAjustes.Serial.Parity = static_cast<TPdvSerialParity>(i);
+            AplicarAjustesSeriais();
         }
     }
     if (const std::string v = valor("DATA", achou); achou && numero(v, n)) {
         SetData(n);
     }
     if (const std::string v = valor("STOP", achou); achou) {
+        const auto parar = [&](TPdvSerialStop stop) {
+            FAjustes.Serial.Stop = stop;
+            AplicarAjustesSeriais();
+        };
         if (v == "1") {
-            FSerial->SetStop(TPdvSerialStop::s1);
+            parar(TPdvSerialStop::s1);
         } else if (v == "1,5" || v == "1.5") {
-            FSerial->SetStop(TPdvSerialStop::s1eMeio);
+            parar(TPdvSerialStop::s1eMeio);
         } else if (v == "2") {
-            FSerial->SetStop(TPdvSerialStop::s2);
+            parar(TPdvSerialStop::s2);
         }
     }
-    FSerial->SetHardFlow(s.find("HARDFLOW") != std::string::npos);
-    FSerial->SetSoftFlow(s.find("SOFTFLOW") != std::string::npos);
+    SetHardFlow(s.find("HARDFLOW") != std::string::npos);
+    SetSoftFlow(s.find("SOFTFLOW") != std::string::npos);
     if (const std::string v = valor("HANDSHAKE", achou); achou) {
         if (v == "XON/XOFF") {
-            FSerial->SetHandShake(TPdvHandShake::hsXON_XOFF);
+            MudarHandShake(TPdvHandShake::hsXON_XOFF);
         } else if (v == "RTS/CTS") {
-            FSerial->SetHandShake(TPdvHandShake::hsRTS_CTS);
+            MudarHandShake(TPdvHandShake::hsRTS_CTS);
         } else if (v == "DTR/DSR") {
-            FSerial->SetHandShake(TPdvHandShake::hsDTR_DSR);
+            MudarHandShake(TPdvHandShake::hsDTR_DSR);
         }
     }
     if (const std::string v = valor("MAXBANDWIDTH", achou); achou && numero(v, n)) {
@@ -490,7 +452,7 @@ void TPdvDevice::AcharPortasSeriais(std::vector<std::string>& lista, int ultimaP
             lista.push_back("COM" + std::to_string(n));
         }
     }
-    for (const auto& d : posprinter::DispositivosUSB(FRaizSysfs)) {
+    for (const auto& d : posprinter::DispositivosUSB(FAjustes.RaizSysfs)) {
         if (d.Caminho.starts_with("/dev/tty")) {
             lista.push_back(d.Caminho);
         }
@@ -504,7 +466,7 @@ void TPdvDevice::AcharPortasRAW(std::vector<std::string>& lista) {
 }
 
 void TPdvDevice::AcharPortasUSB(std::vector<std::string>& lista) {
-    for (const auto& d : posprinter::DispositivosUSB(FRaizSysfs)) {
+    for (const auto& d : posprinter::DispositivosUSB(FAjustes.RaizSysfs)) {
         if (d.Caminho.starts_with("/dev/usb/")) {
             lista.push_back(d.Caminho);
         }
@@ -535,15 +497,16 @@ void TPdvDevice::AcharPortas(std::vector<std::string>& lista) {
 void TPdvDevice::DetectarTipoEProtocoloDispositivoUSB(int& tipo, int& protocolo) {
     tipo = 0;
     protocolo = 0;
-    if (FDeviceType != TPdvDeviceType::dtSerial && FDeviceType != TPdvDeviceType::dtUSB) {
+    if (FAjustes.DeviceType != TPdvDeviceType::dtSerial &&
+        FAjustes.DeviceType != TPdvDeviceType::dtUSB) {
         return;
     }
     if (FDispositivosUSB.empty()) {
-        FDispositivosUSB = posprinter::DispositivosUSB(FRaizSysfs);
+        FDispositivosUSB = posprinter::DispositivosUSB(FAjustes.RaizSysfs);
     }
-    std::string caminho = FDeviceType == TPdvDeviceType::dtSerial
+    std::string caminho = FAjustes.DeviceType == TPdvDeviceType::dtSerial
                               ? TPdvDeviceSerial::CaminhoDispositivo(FPorta)
-                              : TPdvDeviceWinUSB::Caminho(FPorta, FRaizSysfs);
+                              : TPdvDeviceWinUSB::Caminho(FPorta, FAjustes.RaizSysfs);
     std::error_code ec;
     const std::filesystem::path real = std::filesystem::canonical(caminho, ec);
     if (!ec) {
@@ -558,7 +521,8 @@ void TPdvDevice::DetectarTipoEProtocoloDispositivoUSB(int& tipo, int& protocolo)
         tipo = id.Tipo;
         protocolo = id.Protocolo;
         // A USB port that turns out to be a serial adapter is used as the serial port it is.
-        if (FDeviceType == TPdvDeviceType::dtUSB && d.Caminho.starts_with("/dev/tty") && !FAtivo) {
+        if (FAjustes.DeviceType == TPdvDeviceType::dtUSB && d.Caminho.starts_with("/dev/tty") &&
+            !FAtivo) {
             SetPorta(d.Caminho);
         }
         return;

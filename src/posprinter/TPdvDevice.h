@@ -6,20 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "posprinter/AjustesPorta.h"
 #include "posprinter/TPdvDeviceClass.h"
 #include "posprinter/TPdvDeviceTypes.h"
 #include "posprinter/UsbIdentificacao.h"
 
-class TPdvDeviceSerial;
-class TPdvDeviceTCP;
-class TPdvDeviceLPT;
-class TPdvDeviceRaw;
-class TPdvDeviceHook;
-class TPdvDeviceWinUSB;
-class TPdvDeviceBlueTooth;
-
-// The receipt printer's port: holds the port string, deduces from it which transport to use
-// and forwards open, close, write and read to it. Everything that crosses it is bytes the
+// The receipt printer's port: holds the port string, deduces from it which transport to use,
+// makes that one (posprinter::CriarTransporte, handing it the settings and the trace) and
+// forwards open, close, write and read to it. Everything that crosses it is bytes the
 // printer side has already encoded. One thread at a time.
 //
 // Port strings on this machine: "COMn" is /dev/ttyS(n-1) and "LPTn" /dev/lp(n-1); terminal
@@ -27,7 +21,9 @@ class TPdvDeviceBlueTooth;
 // /dev/lp... parallel ports; "BTH:" is followed by an RFCOMM device; "RAW:" and the names
 // of CUPS printers go to CUPS (only a name that can be a queue is looked up there, once per
 // activation at most); any other path is a file.
-class TPdvDevice {
+// The vendor library's callbacks (HookAtivar, HookDesativar, HookEnviaString, HookLeString) are
+// the members of posprinter::GanchosPorta, which "DLL" ports call.
+class TPdvDevice : public posprinter::GanchosPorta {
   public:
     TPdvDevice();
     ~TPdvDevice();
@@ -36,45 +32,41 @@ class TPdvDevice {
 
     const std::string& Porta() const { return FPorta; }
     void SetPorta(const std::string& porta);
-    TPdvDeviceType DeviceType() const { return FDeviceType; }
+    TPdvDeviceType DeviceType() const { return FAjustes.DeviceType; }
     void SetDeviceType(TPdvDeviceType tipo);
     bool Ativo() const { return FAtivo; }
     void SetAtivo(bool ativo) { ativo ? Ativar() : Desativar(); }
-    int TimeOutMilissegundos() const { return FTimeOutMilissegundos; }
+    int TimeOutMilissegundos() const { return FAjustes.TimeOutMilissegundos; }
     void SetTimeOutMilissegundos(int value);
     int TimeOut() const;
     void SetTimeOut(int segundos);
     std::string NomeDocumento() const;
     void SetNomeDocumento(std::string_view nome);
-    int SendBytesCount() const { return FSendBytesCount; }
-    void SetSendBytesCount(int value) { FSendBytesCount = value < 0 ? 0 : value; }
-    int SendBytesInterval() const { return FSendBytesInterval; }
-    void SetSendBytesInterval(int value) { FSendBytesInterval = value < 0 ? 0 : value; }
+    int SendBytesCount() const { return FAjustes.SendBytesCount; }
+    void SetSendBytesCount(int value) { FAjustes.SendBytesCount = value < 0 ? 0 : value; }
+    int SendBytesInterval() const { return FAjustes.SendBytesInterval; }
+    void SetSendBytesInterval(int value) { FAjustes.SendBytesInterval = value < 0 ? 0 : value; }
     const std::string& ArqLOG() const { return FArqLOG; }
     void SetArqLOG(std::string arq) { FArqLOG = std::move(arq); }
 
-    int Baud() const;
+    // The serial settings; the open serial port takes a change of speed, data bits, parity,
+    // stop bits or handshake at once.
+    int Baud() const { return FAjustes.Serial.Baud; }
     void SetBaud(int value);
-    int Data() const;
+    int Data() const { return FAjustes.Serial.Data; }
     void SetData(int value);
-    TPdvSerialParity Parity() const;
+    TPdvSerialParity Parity() const { return FAjustes.Serial.Parity; }
     void SetParity(TPdvSerialParity value);
-    TPdvSerialStop Stop() const;
+    TPdvSerialStop Stop() const { return FAjustes.Serial.Stop; }
     void SetStop(TPdvSerialStop value);
-    TPdvHandShake HandShake() const;
+    TPdvHandShake HandShake() const { return FAjustes.Serial.HandShake; }
     void SetHandShake(TPdvHandShake value);
-    bool HardFlow() const;
+    bool HardFlow() const { return FAjustes.Serial.HardFlow; }
     void SetHardFlow(bool value);
-    bool SoftFlow() const;
+    bool SoftFlow() const { return FAjustes.Serial.SoftFlow; }
     void SetSoftFlow(bool value);
-    int MaxBandwidth() const { return FMaxBandwidth; }
+    int MaxBandwidth() const { return FAjustes.MaxBandwidth; }
     void SetMaxBandwidth(int value);
-
-    // The vendor library's callbacks, used by "DLL" ports.
-    std::function<void(const std::string& porta, const std::string& params)> HookAtivar;
-    std::function<void(const std::string& porta)> HookDesativar;
-    std::function<void(const std::string& bytes)> HookEnviaString;
-    std::function<std::string(int numBytes, int timeOutMilissegundos)> HookLeString;
 
     void Ativar();
     void Desativar();
@@ -90,7 +82,7 @@ class TPdvDevice {
     bool EmLinha(int segundos = 1);
 
     // The serial settings that differ from the defaults, as " BAUD=19200 PARITY=E" and so on.
-    std::string ParamsString() const;
+    std::string ParamsString() const { return FAjustes.ParamsString(); }
     void SetParamsString(std::string_view texto);
 
     // Port discovery for configuration screens.
@@ -104,7 +96,7 @@ class TPdvDevice {
     // protocol of the USB device behind a serial or USB port; 0 and 0 when unknown.
     void DetectarTipoEProtocoloDispositivoUSB(int& tipo, int& protocolo);
     // Where sysfs and the identification table are read from (tests point them elsewhere).
-    const std::string& RaizSysfs() const { return FRaizSysfs; }
+    const std::string& RaizSysfs() const { return FAjustes.RaizSysfs; }
     void SetRaizSysfs(std::string raiz);
     std::string TabelaUSB = posprinter::kTabelaIdentificacaoUSB;
 
@@ -113,7 +105,6 @@ class TPdvDevice {
     void GravarLog(const std::string& texto, std::string_view dados = {}, bool comDados = false);
 
     TPdvDeviceClass& Dispositivo() const { return *FDispositivo; }
-    TPdvDeviceSerial& Serial() const { return *FSerial; }
 
     // The kind of port a port string names. A name that can be a CUPS queue is looked up in
     // the print scheduler; when the scheduler cannot be reached or does not answer within its
@@ -125,31 +116,25 @@ class TPdvDevice {
     // Runs `acao`; an error is written to the trace (type name and message) and raised again.
     template <class Acao>
     auto Registrar(Acao&& acao) -> decltype(acao());
+    // Makes the transport of DeviceType when the present one is of another kind; only while
+    // the port is closed.
     void SelecionarDispositivo();
+    // A serial setting changed: the open serial port applies it (raises where it cannot).
+    void AplicarAjustesSeriais() { FDispositivo->AplicarAjustes(); }
+    // The handshake with the flow flags that go with it.
+    void MudarHandShake(TPdvHandShake value);
 
     std::string FPorta;
-    TPdvDeviceType FDeviceType = TPdvDeviceType::dtNenhum;
     bool FAtivo = false;
-    int FTimeOutMilissegundos = 3000;
-    std::string FNomeDocumento;
-    int FSendBytesCount = 0;
-    int FSendBytesInterval = 0;
-    int FMaxBandwidth = 0;
     std::string FArqLOG;
-    std::string FRaizSysfs = "/sys";
+    posprinter::AjustesPorta FAjustes;
     std::vector<posprinter::DispositivoUSB> FDispositivosUSB;
     // Why the print scheduler could not tell whether FPorta is one of its printers (empty when
     // it could), and whether SetPorta has just asked it.
     std::string FSemResposta;
     bool FSemRespostaNova = false;
 
-    std::unique_ptr<TPdvDeviceClass> FNulo;
-    std::unique_ptr<TPdvDeviceSerial> FSerial;
-    std::unique_ptr<TPdvDeviceTCP> FTCP;
-    std::unique_ptr<TPdvDeviceLPT> FLPT;
-    std::unique_ptr<TPdvDeviceRaw> FRaw;
-    std::unique_ptr<TPdvDeviceHook> FHook;
-    std::unique_ptr<TPdvDeviceWinUSB> FUSB;
-    std::unique_ptr<TPdvDeviceBlueTooth> FBlueTooth;
-    TPdvDeviceClass* FDispositivo = nullptr;
+    // The transport and the kind of port it was made for.
+    std::unique_ptr<TPdvDeviceClass> FDispositivo;
+    TPdvDeviceType FTipoDispositivo = TPdvDeviceType::dtNenhum;
 };

@@ -1,22 +1,28 @@
 #include "posprinter/TPdvDeviceClass.h"
 
-#include "posprinter/TPdvDevice.h"
-
-TPdvDeviceClass::TPdvDeviceClass(TPdvDevice* dono) : FDono(dono) {
-    if (dono == nullptr) {
+TPdvDeviceClass::TPdvDeviceClass(const posprinter::AjustesPorta* ajustes,
+                                 posprinter::RegistroLog log)
+    : FAjustes(ajustes), FLog(std::move(log)) {
+    if (ajustes == nullptr) {
         throw EPdvDeviceException("Dono de TPdvDeviceClass deve ser TPdvDevice");
+    }
+}
+
+void TPdvDeviceClass::GravarLog(const std::string& linha) const {
+    if (FLog) {
+        FLog(linha);
     }
 }
 
 void TPdvDeviceClass::Conectar(const std::string& porta, int timeOutMilissegundos) {
     FPorta = porta;
-    FDono->GravarLog(std::string(NomeClasse()) + ".Conectar(" + porta + ", " +
-                     std::to_string(timeOutMilissegundos) + ")");
+    GravarLog(std::string(NomeClasse()) + ".Conectar(" + porta + ", " +
+              std::to_string(timeOutMilissegundos) + ")");
 }
 
 void TPdvDeviceClass::Desconectar(bool ignorarErros) {
-    FDono->GravarLog(std::string(NomeClasse()) + ".Desconectar(" +
-                     (ignorarErros ? "True" : "False") + ")");
+    GravarLog(std::string(NomeClasse()) + ".Desconectar(" + (ignorarErros ? "True" : "False") +
+              ")");
 }
 
 void TPdvDeviceClass::EnviaByte(unsigned char byte) {

@@ -3,14 +3,15 @@
 #include <string>
 #include <string_view>
 
-class TPdvDevice;
+#include "posprinter/AjustesPorta.h"
 
 // A transport under the device port. This base discards what it is given (the "NULL" port);
-// the transports of each kind of port derive from it.
+// the transports of each kind of port derive from it. posprinter::CriarTransporte makes them,
+// each with its device's settings, which it only reads, and the device's trace as its log.
 class TPdvDeviceClass {
   public:
-    // Fails with "Dono de TPdvDeviceClass deve ser TPdvDevice" without an owner device.
-    explicit TPdvDeviceClass(TPdvDevice* dono);
+    // Fails with "Dono de TPdvDeviceClass deve ser TPdvDevice" without a device's settings.
+    TPdvDeviceClass(const posprinter::AjustesPorta* ajustes, posprinter::RegistroLog log);
     virtual ~TPdvDeviceClass() = default;
     TPdvDeviceClass(const TPdvDeviceClass&) = delete;
     TPdvDeviceClass& operator=(const TPdvDeviceClass&) = delete;
@@ -31,14 +32,18 @@ class TPdvDeviceClass {
     // One byte read within the timeout; 0 when nothing came.
     unsigned char LeByte(int timeOutMilissegundos);
     virtual void Limpar();
+    // The device's line settings changed: a transport with an open line applies them now.
+    virtual void AplicarAjustes() {}
 
     const std::string& Porta() const { return FPorta; }
     virtual const char* NomeClasse() const { return "TPdvDeviceClass"; }
 
   protected:
-    TPdvDevice& Dono() const { return *FDono; }
+    const posprinter::AjustesPorta& Ajustes() const { return *FAjustes; }
+    void GravarLog(const std::string& linha) const;
 
   private:
-    TPdvDevice* FDono;
+    const posprinter::AjustesPorta* FAjustes;
+    posprinter::RegistroLog FLog;
     std::string FPorta;
 };

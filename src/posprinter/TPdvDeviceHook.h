@@ -15,4 +15,7 @@ class TPdvDeviceHook : public TPdvDeviceClass {
                          const std::string& terminador) override;
     void Limpar() override {}
     const char* NomeClasse() const override { return "TPdvDeviceHook"; }
+
+  private:
+    const posprinter::GanchosPorta& Ganchos() const;
 };

@@ -6,7 +6,6 @@
 #include <cerrno>
 
 #include "posprinter/ArquivoDispositivo.h"
-#include "posprinter/TPdvDevice.h"
 
 using posprinter::ModoAbertura;
 
@@ -31,13 +30,13 @@ std::string TPdvDeviceLPT::Alvo(const std::string& porta) {
 }
 
 bool TPdvDeviceLPT::EhArquivo() const {
-    return Dono().DeviceType() == TPdvDeviceType::dtFile;
+    return Ajustes().DeviceType == TPdvDeviceType::dtFile;
 }
 
 void TPdvDeviceLPT::Conectar(const std::string& porta, int timeOutMilissegundos) {
     TPdvDeviceClass::Conectar(porta, timeOutMilissegundos);
     FAlvo = Alvo(porta);
-    Dono().GravarLog("TPdvDeviceLPT.Conectar - Alvo: " + FAlvo);
+    GravarLog("TPdvDeviceLPT.Conectar - Alvo: " + FAlvo);
     if (EhArquivo()) {
         // Only a regular file is emptied by deleting it; a device node or anything else
         // named by the port stays where it is.
@@ -67,14 +66,13 @@ void TPdvDeviceLPT::EnviaString(std::string_view dados) {
     if (!d.Aberto()) {
         throw EPdvDeviceException(FAlvo + ": " + posprinter::TextoErro(erro));
     }
-    const size_t pedaco =
-        Dono().SendBytesCount() > 0 ? static_cast<size_t>(Dono().SendBytesCount()) : dados.size();
+    const size_t pedaco = Ajustes().Pedaco(dados.size());
     for (size_t posicao = 0; posicao < dados.size(); posicao += pedaco) {
         erro = posprinter::EscreverComPrazo(d.fd(), dados.substr(posicao, pedaco),
-                                            Dono().TimeOutMilissegundos());
+                                            Ajustes().TimeOutMilissegundos);
         if (erro != 0) {
             throw EPdvDeviceException(FAlvo + ": " + posprinter::TextoErro(erro));
         }
-        posprinter::Pausa(Dono().SendBytesInterval());
+        posprinter::Pausa(Ajustes().SendBytesInterval);
     }
 }

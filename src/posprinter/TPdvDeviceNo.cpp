@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <chrono>
 
-#include "posprinter/TPdvDevice.h"
 #include "posprinter/TPdvTag.h"
 #include "posprinter/UsbIdentificacao.h"
 
@@ -30,15 +29,14 @@ void TPdvDeviceNo::EnviaString(std::string_view dados) {
     if (!FDescritor.Aberto()) {
         throw EPdvDeviceException(FCaminho + ": " + posprinter::TextoErro(EBADF));
     }
-    const size_t pedaco =
-        Dono().SendBytesCount() > 0 ? static_cast<size_t>(Dono().SendBytesCount()) : dados.size();
+    const size_t pedaco = Ajustes().Pedaco(dados.size());
     for (size_t posicao = 0; posicao < dados.size(); posicao += pedaco) {
         const int erro =
             posprinter::EscreverComPrazo(FDescritor.fd(), dados.substr(posicao, pedaco), FTimeOut);
         if (erro != 0) {
             throw EPdvDeviceException(FCaminho + ": " + posprinter::TextoErro(erro));
         }
-        posprinter::Pausa(Dono().SendBytesInterval());
+        posprinter::Pausa(Ajustes().SendBytesInterval);
     }
 }
 
@@ -70,7 +68,7 @@ std::string TPdvDeviceNo::LeString(int timeOutMilissegundos, int numBytes,
 }
 
 std::string TPdvDeviceWinUSB::CaminhoDaPorta(const std::string& porta) const {
-    return Caminho(porta, Dono().RaizSysfs());
+    return Caminho(porta, Ajustes().RaizSysfs);
 }
 
 std::string TPdvDeviceWinUSB::Caminho(const std::string& porta, const std::string& raizSysfs) {

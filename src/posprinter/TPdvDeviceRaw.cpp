@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "platform/PrintScheduler.h"
-#include "posprinter/TPdvDevice.h"
 #include "posprinter/TPdvTag.h"
 
 namespace {
@@ -104,7 +103,7 @@ void TPdvDeviceRaw::Conectar(const std::string& porta, int timeOutMilissegundos)
     TPdvDeviceClass::Conectar(porta, timeOutMilissegundos);
     FImpressora.clear();
     FImpressora = EscolherImpressora(porta);
-    Dono().GravarLog("TPdvDeviceRaw.Conectar - Impressora: " + FImpressora);
+    GravarLog("TPdvDeviceRaw.Conectar - Impressora: " + FImpressora);
 }
 
 void TPdvDeviceRaw::EnviaString(std::string_view dados) {
@@ -112,7 +111,7 @@ void TPdvDeviceRaw::EnviaString(std::string_view dados) {
         FImpressora = EscolherImpressora(Porta());  // written to without an activation
     }
     const std::string& impressora = FImpressora;
-    const std::string documento = Dono().NomeDocumento();
+    const std::string documento = Ajustes().Documento();
     const auto conexao = AbrirConexao();
     http_t* http = conexao->Http();
     const auto semResposta = [&] {
@@ -145,6 +144,5 @@ void TPdvDeviceRaw::EnviaString(std::string_view dados) {
         cupsCancelJob2(http, impressora.c_str(), job, 0);
         throw EPdvDeviceException("Impressora [" + impressora + "] recusou o trabalho: " + motivo);
     }
-    Dono().GravarLog("TPdvDeviceRaw.EnviaString - Trabalho " + std::to_string(job) + " em " +
-                     impressora);
+    GravarLog("TPdvDeviceRaw.EnviaString - Trabalho " + std::to_string(job) + " em " + impressora);
 }

@@ -1,21 +1,15 @@
 #pragma once
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-
 #include "posprinter/CanalAsio.h"
 #include "posprinter/TPdvDeviceClass.h"
 
 // A network printer: "TCP:host" (port 9100) or "TCP:host:port".
 class TPdvDeviceTCP : public TPdvDeviceClass {
   public:
-    explicit TPdvDeviceTCP(TPdvDevice* dono);
-    ~TPdvDeviceTCP() override;
+    using TPdvDeviceClass::TPdvDeviceClass;
 
-    int GetMaxSendBandwidth() const override { return FMaxBandwidth; }
-    int GetTimeOutMilissegundos() const override { return FTimeOut; }
-    void SetMaxSendBandwidth(int value) override { FMaxBandwidth = value; }
-    void SetTimeOutMilissegundos(int value) override { FTimeOut = value; }
+    int GetMaxSendBandwidth() const override { return Ajustes().MaxBandwidth; }
+    int GetTimeOutMilissegundos() const override { return Ajustes().TimeOutMilissegundos; }
     void Conectar(const std::string& porta, int timeOutMilissegundos) override;
     void Desconectar(bool ignorarErros = false) override;
     int BytesParaLer() override;
@@ -30,9 +24,5 @@ class TPdvDeviceTCP : public TPdvDeviceClass {
                                  std::string& tcpPorta);
 
   private:
-    int FMaxBandwidth = 0;
-    int FTimeOut = 3000;
-    boost::asio::io_context FIo;
-    boost::asio::ip::tcp::socket FSocket{FIo};
-    posprinter::CanalAsio FCanal;
+    posprinter::CanalAsio<boost::asio::ip::tcp::socket> FCanal;
 };

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "posprinter/DadosModelo.h"
+
+using namespace std::string_view_literals;
+
 TPdvEscDiebold::TPdvEscDiebold(const TPdvPosEstado* estado) : TPdvEscPosEpson(estado) {
-    FModeloStr = "EscDiebold";
-    Cmd.DesligaExpandido = std::string("\x1B\x21\x00", 3);
-    Cmd.LigaItalico = "\x1B\x34";
-    Cmd.DesligaItalico = "\x1B\x35";
-    TagsNaoSuportadas = {"<msi>", "<code128c>"};
+    AplicarDados(posprinter::ModeloEscDiebold());
 }
 
 std::string TPdvEscDiebold::ComandoCodBarras(const std::string& tag, const std::string& codigo) {
@@ -20,7 +20,7 @@ std::string TPdvEscDiebold::ComandoCodBarras(const std::string& tag, const std::
 
 std::string TPdvEscDiebold::ComandoQrCode(const std::string& codigo) {
     const TPdvPosConfigQRCode cfg = posprinter::Limitado(Estado().ConfigQRCode);
-    const std::string_view esc("\x1B\x28\x6B", 3);
+    const std::string_view esc = "\x1B\x28\x6B"sv;
     const char alinhamento = Estado().Alinhamento == TPdvPosTipoAlinhamento::alEsquerda ? '0' : '1';
     std::string bytes;
     bytes += BlocoQrCode(esc, std::string{'\x31', '\x42', alinhamento});

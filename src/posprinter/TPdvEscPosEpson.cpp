@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "posprinter/DadosModelo.h"
 #include "posprinter/EPosPrinterException.h"
 
 namespace posprinter {
@@ -15,41 +16,11 @@ std::string DoisBytes(int valor) {
 }  // namespace posprinter
 
 using posprinter::DoisBytes;
+using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 TPdvEscPosEpson::TPdvEscPosEpson(const TPdvPosEstado* estado) : TPdvPosPrinterClass(estado) {
-    FModeloStr = "EscPosEpson";
-    Cmd.Zera = "\x1B\x40";
-    Cmd.PuloDeLinha = "\x0A";
-    Cmd.PuloDePagina = "\x0C";
-    Cmd.EspacoEntreLinhasPadrao = "\x1B\x32";
-    Cmd.EspacoEntreLinhas = "\x1B\x33";
-    Cmd.FonteNormal = std::string("\x1B\x21\x00", 3);
-    Cmd.FonteA = std::string("\x1B\x4D\x00", 3);
-    Cmd.FonteB = "\x1B\x4D\x01";
-    Cmd.LigaNegrito = "\x1B\x45\x01";
-    Cmd.DesligaNegrito = std::string("\x1B\x45\x00", 3);
-    Cmd.LigaExpandido = "\x1D\x21\x10";
-    Cmd.DesligaExpandido = std::string("\x1D\x21\x00", 3);
-    Cmd.LigaAlturaDupla = "\x1D\x21\x01";
-    Cmd.DesligaAlturaDupla = std::string("\x1D\x21\x00", 3);
-    Cmd.LigaSublinhado = "\x1B\x2D\x01";
-    Cmd.DesligaSublinhado = std::string("\x1B\x2D\x00", 3);
-    Cmd.LigaInvertido = "\x1D\x42\x01";
-    Cmd.DesligaInvertido = std::string("\x1D\x42\x00", 3);
-    Cmd.LigaCondensado = "\x0F";
-    Cmd.DesligaCondensado = "\x12";
-    Cmd.LigaItalico.clear();
-    Cmd.DesligaItalico.clear();
-    Cmd.AlinhadoEsquerda = std::string("\x1B\x61\x00", 3);
-    Cmd.AlinhadoCentro = "\x1B\x61\x01";
-    Cmd.AlinhadoDireita = "\x1B\x61\x02";
-    Cmd.CorteTotal = std::string("\x1D\x56\x00", 3);
-    Cmd.CorteParcial = "\x1D\x56\x01";
-    Cmd.Beep = std::string("\x1B\x28\x41\x05\x00\x61\x64\x01\x32\x32", 10);
-    Cmd.LigaModoPagina = "\x1B\x4C";
-    Cmd.DesligaModoPagina = "\x1B\x53";
-    Cmd.ImprimePagina = "\x1B\x0C";
-    TagsNaoSuportadas = {"<msi>", "<i>", "</i>"};
+    AplicarDados(posprinter::ModeloEscPosEpson());
 }
 
 bool TPdvEscPosEpson::Simbologia(const std::string& tag, char& simbologia, std::string& prefixo) {
@@ -145,7 +116,7 @@ std::string TPdvEscPosEpson::DadosQrCode(const std::string& codigo) {
 
 std::string TPdvEscPosEpson::ComandoQrCode(const std::string& codigo) {
     const TPdvPosConfigQRCode cfg = posprinter::Limitado(Estado().ConfigQRCode);
-    const std::string_view gs("\x1D\x28\x6B", 3);
+    const std::string_view gs = "\x1D\x28\x6B"sv;
     std::string bytes;
     bytes += BlocoQrCode(gs, std::string{'\x31', '\x41', static_cast<char>('0' + cfg.Tipo), '\0'});
     bytes += BlocoQrCode(gs, std::string{'\x31', '\x43', static_cast<char>(cfg.LarguraModulo)});
@@ -321,8 +292,7 @@ std::string TPdvEscPosEpson::ComandoImprimirImagemRasterStr(const std::string& r
     }
     std::string dados = raster;
     dados.resize(static_cast<size_t>(bytesPorLinha) * static_cast<size_t>(altura), '\0');
-    return std::string("\x1D\x76\x30\x00", 4) + DoisBytes(bytesPorLinha) + DoisBytes(altura) +
-           dados;
+    return "\x1D\x76\x30\x00"s + DoisBytes(bytesPorLinha) + DoisBytes(altura) + dados;
 }
 
 void TPdvEscPosEpson::VerificarKeyCodes() {
@@ -343,7 +313,7 @@ std::string TPdvEscPosEpson::ComandoLogo() {
     const int fx = std::clamp(cfg.FatorX, 1, 2);
     const int fy = std::clamp(cfg.FatorY, 1, 2);
     if (cfg.KeyCode2 != 0) {
-        std::string bytes("\x1D\x28\x4C\x06\x00\x30\x45", 7);
+        std::string bytes = "\x1D\x28\x4C\x06\x00\x30\x45"s;
         bytes += static_cast<char>(cfg.KeyCode1);
         bytes += static_cast<char>(cfg.KeyCode2);
         bytes += static_cast<char>(fx);
@@ -385,7 +355,7 @@ std::string TPdvEscPosEpson::ComandoGravarLogoRasterStr(const std::string& raste
 std::string TPdvEscPosEpson::ComandoApagarLogo() {
     VerificarKeyCodes();
     const TPdvPosConfigLogo& cfg = Estado().ConfigLogo;
-    std::string bytes("\x1D\x28\x4C\x04\x00\x30\x42", 7);
+    std::string bytes = "\x1D\x28\x4C\x04\x00\x30\x42"s;
     bytes += static_cast<char>(cfg.KeyCode1);
     bytes += static_cast<char>(cfg.KeyCode2);
     return bytes;

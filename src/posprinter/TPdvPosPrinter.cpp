@@ -9,6 +9,7 @@
 #include "posprinter/CodigoPagina.h"
 #include "posprinter/CriarModelo.h"
 #include "posprinter/ImagemBmp.h"
+#include "posprinter/TabelaTags.h"
 
 void TPdvPosBuffer::Add(std::string linha) {
     FLinhas.push_back(std::move(linha));
@@ -92,11 +93,6 @@ void ZerarFonte(TPdvPosFonteStatus& fonte, bool manterFonteB) {
     }
 }
 
-const std::vector<std::string> kTagsCodBarras = {
-    "<ean8>",     "<ean13>",    "<std>",      "<inter>", "<code11>",  "<code39>",
-    "<code93>",   "<code128>",  "<upca>",     "<upce>",  "<codabar>", "<msi>",
-    "<code128a>", "<code128b>", "<code128c>", "<qrcode>"};
-
 }  // namespace
 
 const char* TPdvPosPrinter::NomeModelo(TPdvPosPrinterModelo modelo) {
@@ -137,136 +133,9 @@ TPdvPosPrinter::~TPdvPosPrinter() {
 }
 
 void TPdvPosPrinter::RegistrarTags() {
-    auto& p = FTagProcessor;
-    p.AddTags({"<e>",
-               "</e>",
-               "<a>",
-               "</a>",
-               "<n>",
-               "</n>",
-               "<s>",
-               "</s>",
-               "<c>",
-               "</c>",
-               "<i>",
-               "</i>",
-               "</fn>",
-               "</fa>",
-               "</fb>",
-               "<in>",
-               "</in>",
-               "</ae>",
-               "</ce>",
-               "</ad>",
-               "</linha_simples>",
-               "</linha_dupla>",
-               "</pular_linhas>",
-               "</logo>",
-               "</corte>",
-               "</corte_parcial>",
-               "</corte_total>",
-               "</abre_gaveta>",
-               "</beep>",
-               "</zera>",
-               "</lf>",
-               "</cr>",
-               "</reset>"},
-              {"Liga Expandido",
-               "Desliga Expandido",
-               "Liga Altura Dupla",
-               "Desliga Altura Dupla",
-               "Liga Negrito",
-               "Desliga Negrito",
-               "Liga Sublinhado",
-               "Desliga Sublinhado",
-               "Liga Condensado",
-               "Desliga Condensado",
-               "Liga Italico",
-               "Desliga Italico",
-               "Fonte Normal",
-               "Liga Fonte Tipo A (normal)",
-               "Liga Fonte Tipo B (condensada)",
-               "Liga Fonte Invertida (Fundo Preto)",
-               "Desliga Fonte Invertida",
-               "Liga Alinhamento a Esquerda",
-               "Liga Alinhamento ao Centro",
-               "Liga Alinhamento a Direita",
-               "Imprime Linha Simples",
-               "Imprime Linha Dupla",
-               "Pula N Linhas de acordo com propriedade do componente",
-               "Imprime Logotipo já gravado na Impressora (use utilitário do "
-               "fabricante)",
-               "Efetua Corte, conforme configuração de \"TipoCorte\"",
-               "Efetua Corte Parcial no Papel (não disponivel em alguns modelos)",
-               "Efetua Corte Total no papel",
-               "Aciona a abertura da Gaveta de Dinheiro",
-               "Emite um Beep na Impressora (não disponivel em alguns modelos)",
-               "Reseta as configurações de Fonte Alinhamento.<LF>Ajusta Página "
-               "de Código e "
-               "Espaço entre Linhas",
-               "Pula para a própxima linha",
-               "Retorna para o Inicio da Linha",
-               "Reseta as configurações de Fonte Alinhamento"},
-              false);
-    p.AddTags({"<ad>", "<ae>", "<ce>"},
-              {"Texto Alinhado a Direita", "Texto Alinhado a Esquerda", "Texto Centralizado"},
-              true);
-    p.AddTags(
-        kTagsCodBarras,
-        {"Cod.Barras EAN8 - 7 numeros e 1 dig.verificador",
-         "Cod.Barras EAN13 - 12 numeros e 1 dig.verificador",
-         "Cod.Barras \"Standard 2 of 5\" - apenas números, tamanho livre",
-         "Cod.Barras \"Interleaved 2 of 5\" - apenas números, tamanho PAR",
-         "Cod.Barras Code11 - apenas números, tamanho livre",
-         "Cod.Barras Code39 - Aceita: 0..9,A..Z, ,$,%,*,+,-,.,/, tamanho livre",
-         "Cod.Barras Code93 - Aceita: 0..9,A..Z,-,., ,$,/,+,%, tamanho livre",
-         "Cod.Barras Code128 - Todos os caracteres ASCII, tamanho livre",
-         "Cod.Barras UPCA - 11 numeros e 1 dig.verificador",
-         "Cod.Barras UPCE - 11 numeros e 1 dig.verificador",
-         "Cod.Barras CodaBar - Aceita: 0..9,A..D,a..d,$,+,-,.,/,:, tamanho livre",
-         "Cod.Barra MSI - Apenas números, 1 dígito verificador", "Cod.Barras Code128 - Subtipo A",
-         "Cod.Barras Code128 - Subtipo B (padrão) = <code128>",
-         "Cod.Barras Code128 - Subtipo C (informar valores em BCD)", "Cod.Barras QrCode"},
-        true);
-    p.AddTags({"<abre_gaveta>", "<barra_mostrar>", "<barra_largura>", "<barra_altura>", "<qrcode>",
-               "<qrcode_tipo>", "<qrcode_largura>", "<qrcode_error>", "<bmp>"},
-              {"Abertura de Gaveta Específica (1 ou 2)",
-               "Configura se deve exibir conteudo abaixo do Cod.Barras: 0-NAO; 1-SIM",
-               "Configura a Largura das Barras do Cod.Barras: 0 a 5. (0=default)",
-               "Configura a Altura do Cod.Barras: 0 a 255. (0=default)",
-               "Imprime QRCode de acordo com \"ConfigQRCode\"", "Configura o Tipo de QRCode: 1,2",
-               "Configura a Largura do QRCode: 1 a 16", "Configura o Error Level do QRCode: 0 a 3",
-               "Imprime Imagem BMP monocromática. Conteúdo pode ser: Path da Imagem, "
-               "Stream em "
-               "Base64 ou AscII Art (0 e 1)"},
-              true);
-    p.AddTags({"<mp>", "</mp>", "</mp_imprimir>"},
-              {"Liga Modo de Impressão em Página (em memória)",
-               "Desliga Modo de Impressão Página (em memória)",
-               "Comanda a Impressão da Página na memória"},
-              false);
-    p.AddTags({"<mp_direcao>", "<mp_esquerda>", "<mp_topo>", "<mp_largura>", "<mp_altura>",
-               "<mp_espaco>"},
-              {"Direção Texto no Modo Página: 0-Esquerda/Direta, 1-Topo/Baixo, "
-               "2-Direita/Esquerda, 3-Baixo/Topo",
-               "Posição Inicial Horizontal Modo Página (Esquerda)",
-               "Posição Inicial Vertical Modo Página (Topo)", "Largura da Região no Modo Página",
-               "Altura da Região no Modo Página", "Espaço entre Linhas na Região no Modo Página"},
-              true);
-    p.AddTags({"</mp_configurar>"},
-              {"Envia a configuração de Coordenadas da Região e direção do Modo "
-               "Página"},
-              false);
-    p.AddTags({"<mp_pos>", "<logo_imprimir>", "<logo_kc1>", "<logo_kc2>", "<logo_fatorx>",
-               "<logo_fatory>", "<ignorar_tags>"},
-              {"Define Posição X,Y no Modo Página",
-               "Configura a Impressão ou não do Logo Tipo: 0-NÃO, 1-SIM (default = 1)",
-               "Configura a posição KC1 do Logo a ser impresso. Ex: 0=48",
-               "Configura a posição KC2 do Logo a ser impresso. Ex: 1=49",
-               "Configura o aumento Horizonal do Logo, de 1 a 4",
-               "Configura o aumento Vertical do Logo, de 1 a 4",
-               "Ignora todas as Tags contidas no Bloco"},
-              true);
+    for (const posprinter::LinhaTag& linha : posprinter::TabelaTags()) {
+        FTagProcessor.AddTag(linha.Tag, std::string(linha.Ajuda), linha.Tipo);
+    }
 }
 
 void TPdvPosPrinter::SetColunasFonteNormal(int colunas) {
@@ -652,118 +521,111 @@ void TPdvPosPrinter::TraduzirTag(const std::string& tag, std::string& traducao) 
         traducao.clear();
         return;
     }
+    const posprinter::LinhaTag* linha = posprinter::AcharLinhaTag(tag);
     if (!m.TraduzirTag(tag, traducao)) {
-        const TPdvPosComandos& cmd = m.Cmd;
-        const auto fonte = [&](F f, bool ligar) { traducao = m.ComandoFonte(f, ligar); };
-        const auto corte = [&](bool parcial) {
-            traducao = m.ComandoPuloLinhas(FLinhasEntreCupons);
-            if (FCortaPapel) {
-                traducao += parcial ? cmd.CorteParcial : cmd.CorteTotal;
-            }
-        };
-        if (tag == "<e>" || tag == "</e>") {
-            fonte(F::ftExpandido, tag == "<e>");
-        } else if (tag == "<a>" || tag == "</a>") {
-            fonte(F::ftAlturaDupla, tag == "<a>");
-        } else if (tag == "<n>" || tag == "</n>") {
-            fonte(F::ftNegrito, tag == "<n>");
-        } else if (tag == "<s>" || tag == "</s>") {
-            fonte(F::ftSublinhado, tag == "<s>");
-        } else if (tag == "<c>" || tag == "</c>") {
-            fonte(F::ftCondensado, tag == "<c>");
-        } else if (tag == "<i>") {
-            traducao = cmd.LigaItalico;
-        } else if (tag == "</i>") {
-            traducao = cmd.DesligaItalico;
-        } else if (tag == "</fn>") {
-            traducao = cmd.FonteNormal;
-        } else if (tag == "</fa>") {
-            traducao = cmd.FonteA;
-        } else if (tag == "</fb>") {
-            traducao = cmd.FonteB;
-        } else if (tag == "<in>") {
-            traducao = cmd.LigaInvertido;
-        } else if (tag == "</in>") {
-            traducao = cmd.DesligaInvertido;
-        } else if (tag == "</ae>") {
-            traducao = cmd.AlinhadoEsquerda;
-        } else if (tag == "</ce>") {
-            traducao = cmd.AlinhadoCentro;
-        } else if (tag == "</ad>") {
-            traducao = cmd.AlinhadoDireita;
-        } else if (tag == "</linha_simples>") {
-            traducao.assign(static_cast<size_t>(std::max(Colunas(), 0)), '-');
-        } else if (tag == "</linha_dupla>") {
-            traducao.assign(static_cast<size_t>(std::max(Colunas(), 0)), '=');
-        } else if (tag == "</pular_linhas>") {
-            traducao = m.ComandoPuloLinhas(FLinhasEntreCupons);
-        } else if (tag == "</logo>") {
-            traducao = FEstado.ConfigLogo.IgnorarLogo ? std::string() : m.ComandoLogo();
-        } else if (tag == "</corte>") {
-            corte(FTipoCorte == TPdvPosTipoCorte::ctParcial);
-        } else if (tag == "</corte_parcial>") {
-            corte(true);
-        } else if (tag == "</corte_total>") {
-            corte(false);
-        } else if (tag == "</abre_gaveta>") {
-            traducao = m.ComandoGaveta(1);
-        } else if (tag == "</beep>") {
-            traducao = cmd.Beep;
-        } else if (tag == "</zera>") {
-            traducao = cmd.Zera + m.ComandoInicializa();
-        } else if (tag == "</lf>") {
-            traducao = m.ComandoPuloLinhas(1);
-        } else if (tag == "</cr>") {
-            traducao = "\r";
-        } else if (tag == "</reset>") {
-            traducao = cmd.Zera;
-        } else if (tag == "<mp>") {
-            traducao = cmd.LigaModoPagina;
-        } else if (tag == "</mp>") {
-            traducao = cmd.ImprimePagina + cmd.DesligaModoPagina;
-        } else if (tag == "</mp_imprimir>") {
-            traducao = cmd.ImprimePagina;
-        } else if (tag == "</mp_configurar>") {
-            traducao = m.ComandoConfiguraModoPagina();
-        } else {
-            traducao.clear();
-        }
+        traducao = linha != nullptr ? Traducao(linha->Efeito) : std::string();
     }
-    AtualizarEstado(tag);
+    if (linha != nullptr) {
+        AtualizarEstado(linha->Efeito);
+    }
     if (Rastreando()) {
         GravarLog("TraduzirTag(" + tag + ") -> " + posprinter::BytesLegiveis(traducao));
     }
 }
 
-void TPdvPosPrinter::AtualizarEstado(const std::string& tag) {
-    TPdvPosFonteStatus& fonte = FEstado.FonteStatus;
-    static const struct {
-        const char* liga;
-        const char* desliga;
-        F atributo;
-    } kAtributos[] = {{"<e>", "</e>", F::ftExpandido},   {"<a>", "</a>", F::ftAlturaDupla},
-                      {"<n>", "</n>", F::ftNegrito},     {"<s>", "</s>", F::ftSublinhado},
-                      {"<c>", "</c>", F::ftCondensado},  {"<i>", "</i>", F::ftItalico},
-                      {"<in>", "</in>", F::ftInvertido}, {"</fb>", "</fa>", F::ftFonteB}};
-    for (const auto& a : kAtributos) {
-        if (tag == a.liga || tag == a.desliga) {
-            fonte.Mudar(a.atributo, tag == a.liga);
-            return;
+std::string TPdvPosPrinter::Traducao(const posprinter::EfeitoTag& efeito) {
+    using A = posprinter::AcaoTag;
+    TPdvPosPrinterClass& m = *FPosPrinter;
+    const TPdvPosComandos& cmd = m.Cmd;
+    const auto corte = [&](TPdvPosTipoCorte tipo) {
+        std::string bytes = m.ComandoPuloLinhas(FLinhasEntreCupons);
+        if (FCortaPapel) {
+            bytes += tipo == TPdvPosTipoCorte::ctParcial ? cmd.CorteParcial : cmd.CorteTotal;
         }
+        return bytes;
+    };
+    const auto linha = [&](char c) {
+        return std::string(static_cast<size_t>(std::max(Colunas(), 0)), c);
+    };
+    switch (efeito.Acao) {
+        case A::Fonte:
+            return m.ComandoFonte(efeito.Atributo, efeito.Liga == posprinter::Ligar::Sim);
+        case A::Atributo:
+        case A::Comando:
+            return cmd.*efeito.Comando;
+        case A::FonteNormal:
+            return cmd.FonteNormal;
+        case A::AlinharEsquerda:
+            return cmd.AlinhadoEsquerda;
+        case A::AlinharCentro:
+            return cmd.AlinhadoCentro;
+        case A::AlinharDireita:
+            return cmd.AlinhadoDireita;
+        case A::LinhaSimples:
+            return linha('-');
+        case A::LinhaDupla:
+            return linha('=');
+        case A::PularLinhas:
+            return m.ComandoPuloLinhas(FLinhasEntreCupons);
+        case A::Logo:
+            return FEstado.ConfigLogo.IgnorarLogo ? std::string() : m.ComandoLogo();
+        case A::Corte:
+            return corte(FTipoCorte);
+        case A::CorteParcial:
+            return corte(TPdvPosTipoCorte::ctParcial);
+        case A::CorteTotal:
+            return corte(TPdvPosTipoCorte::ctTotal);
+        case A::AbrirGaveta:
+            return m.ComandoGaveta(1);
+        case A::Zerar:
+            return cmd.Zera + m.ComandoInicializa();
+        case A::PularUmaLinha:
+            return m.ComandoPuloLinhas(1);
+        case A::RetornoDeCarro:
+            return "\r";
+        case A::Reset:
+            return cmd.Zera;
+        case A::LigarModoPagina:
+            return cmd.LigaModoPagina;
+        case A::DesligarModoPagina:
+            return cmd.ImprimePagina + cmd.DesligaModoPagina;
+        case A::ConfigurarModoPagina:
+            return m.ComandoConfiguraModoPagina();
+        default:
+            return {};
     }
-    if (tag == "</ae>") {
-        FEstado.Alinhamento = TPdvPosTipoAlinhamento::alEsquerda;
-    } else if (tag == "</ce>") {
-        FEstado.Alinhamento = TPdvPosTipoAlinhamento::alCentro;
-    } else if (tag == "</ad>") {
-        FEstado.Alinhamento = TPdvPosTipoAlinhamento::alDireita;
-    } else if (tag == "<mp>" || tag == "</mp>") {
-        FModoPagina = tag == "<mp>";
-    } else if (tag == "</fn>") {
-        ZerarFonte(fonte, false);
-    } else if (tag == "</zera>" || tag == "</reset>") {
-        ZerarFonte(fonte, true);
-        FInicializada = tag == "</zera>";
+}
+
+void TPdvPosPrinter::AtualizarEstado(const posprinter::EfeitoTag& efeito) {
+    using A = posprinter::AcaoTag;
+    switch (efeito.Acao) {
+        case A::Fonte:
+        case A::Atributo:
+            FEstado.FonteStatus.Mudar(efeito.Atributo, efeito.Liga == posprinter::Ligar::Sim);
+            break;
+        case A::FonteNormal:
+            ZerarFonte(FEstado.FonteStatus, false);
+            break;
+        case A::AlinharEsquerda:
+            FEstado.Alinhamento = TPdvPosTipoAlinhamento::alEsquerda;
+            break;
+        case A::AlinharCentro:
+            FEstado.Alinhamento = TPdvPosTipoAlinhamento::alCentro;
+            break;
+        case A::AlinharDireita:
+            FEstado.Alinhamento = TPdvPosTipoAlinhamento::alDireita;
+            break;
+        case A::LigarModoPagina:
+        case A::DesligarModoPagina:
+            FModoPagina = efeito.Acao == A::LigarModoPagina;
+            break;
+        case A::Zerar:
+        case A::Reset:
+            ZerarFonte(FEstado.FonteStatus, true);
+            FInicializada = efeito.Acao == A::Zerar;
+            break;
+        default:
+            break;
     }
 }
 
@@ -775,38 +637,66 @@ void TPdvPosPrinter::TraduzirTagBloco(const std::string& tag, const std::string&
         return;
     }
     if (!m.TraduzirTagBloco(tag, conteudo, traducao)) {
-        const auto colunas = static_cast<size_t>(std::max(Colunas(), 0));
-        const auto alinhar = [&](char como) {
-            if (conteudo.size() >= colunas) {
-                traducao = conteudo.substr(0, colunas);
-            } else if (como == 'e') {
-                traducao = conteudo + std::string(colunas - conteudo.size(), ' ');
-            } else if (como == 'd') {
-                traducao = std::string(colunas - conteudo.size(), ' ') + conteudo;
-            } else {
-                traducao = std::string((colunas - conteudo.size()) / 2, ' ') + conteudo;
-                traducao.append(colunas - traducao.size(), ' ');
-            }
-        };
-        TPdvPosConfigModoPagina& pagina = FEstado.ConfigModoPagina;
-        TPdvPosConfigLogo& logo = FEstado.ConfigLogo;
-        bool verdade = false;
-        if (tag == "<ae>" || tag == "<ad>" || tag == "<ce>") {
-            alinhar(tag == "<ce>" ? 'c' : tag[2]);
-        } else if (tag == "<qrcode>") {
-            traducao = m.ComandoQrCode(conteudo);
-        } else if (std::find(kTagsCodBarras.begin(), kTagsCodBarras.end(), tag) !=
-                   kTagsCodBarras.end()) {
-            traducao =
-                m.ComandoCodBarras(tag, TPdvPosPrinterClass::AjustarCodBarras(tag, conteudo));
-        } else if (tag == "<abre_gaveta>") {
+        const posprinter::LinhaTag* linha = posprinter::AcharLinhaTag(tag);
+        traducao = linha != nullptr ? TraducaoBloco(tag, linha->Efeito, conteudo) : std::string();
+    }
+    if (Rastreando()) {
+        GravarLog("TraduzirTagBloco(" + tag + ", " + posprinter::BytesLegiveis(conteudo) + ") -> " +
+                  posprinter::BytesLegiveis(traducao));
+    }
+}
+
+std::string TPdvPosPrinter::TraducaoBloco(const std::string& tag,
+                                          const posprinter::EfeitoTag& efeito,
+                                          const std::string& conteudo) {
+    using A = posprinter::AcaoTag;
+    TPdvPosPrinterClass& m = *FPosPrinter;
+    const auto colunas = static_cast<size_t>(std::max(Colunas(), 0));
+    const auto alinhar = [&](TPdvPosTipoAlinhamento como) {
+        if (conteudo.size() >= colunas) {
+            return conteudo.substr(0, colunas);
+        }
+        const size_t falta = colunas - conteudo.size();
+        switch (como) {
+            case TPdvPosTipoAlinhamento::alEsquerda:
+                return conteudo + std::string(falta, ' ');
+            case TPdvPosTipoAlinhamento::alDireita:
+                return std::string(falta, ' ') + conteudo;
+            case TPdvPosTipoAlinhamento::alCentro:
+                break;
+        }
+        return std::string(falta / 2, ' ') + conteudo + std::string(falta - falta / 2, ' ');
+    };
+    TPdvPosConfigModoPagina& pagina = FEstado.ConfigModoPagina;
+    TPdvPosConfigLogo& logo = FEstado.ConfigLogo;
+    const auto configurarQrCode = [&](int TPdvPosConfigQRCode::*campo) {
+        TPdvPosConfigQRCode qr = FEstado.ConfigQRCode;
+        SeInteiro(conteudo, qr.*campo);
+        SetConfigQRCode(qr);
+    };
+    bool verdade = false;
+    // Settings blocks print nothing: they fall through to the empty answer at the end.
+    switch (efeito.Acao) {
+        case A::TextoEsquerda:
+            return alinhar(TPdvPosTipoAlinhamento::alEsquerda);
+        case A::TextoCentro:
+            return alinhar(TPdvPosTipoAlinhamento::alCentro);
+        case A::TextoDireita:
+            return alinhar(TPdvPosTipoAlinhamento::alDireita);
+        case A::QrCode:
+            return m.ComandoQrCode(conteudo);
+        case A::CodBarras:
+            return m.ComandoCodBarras(tag, TPdvPosPrinterClass::AjustarCodBarras(tag, conteudo));
+        case A::AbrirGavetaNumero: {
             int gaveta = 1;
             SeInteiro(conteudo, gaveta);
-            traducao = m.ComandoGaveta(gaveta);
-        } else if (tag == "<bmp>") {
+            return m.ComandoGaveta(gaveta);
+        }
+        case A::Imagem: {
             const posprinter::Raster r = posprinter::RasterDoConteudo(conteudo);
-            traducao = m.ComandoImprimirImagemRasterStr(r.Dados, r.Largura, r.Altura);
-        } else if (tag == "<mp_pos>") {
+            return m.ComandoImprimirImagemRasterStr(r.Dados, r.Largura, r.Altura);
+        }
+        case A::PosicionarModoPagina: {
             const size_t virgula = conteudo.find(',');
             int x = 0;
             int y = 0;
@@ -814,56 +704,68 @@ void TPdvPosPrinter::TraduzirTagBloco(const std::string& tag, const std::string&
             if (virgula != std::string::npos) {
                 SeInteiro(std::string_view(conteudo).substr(virgula + 1), y);
             }
-            traducao = m.ComandoPosicionaModoPagina(x, y);
-        } else {
-            // Settings blocks print nothing.
-            traducao.clear();
-            if (tag == "<barra_mostrar>") {
-                if (Verdade(conteudo, verdade)) {
-                    FEstado.ConfigBarras.MostrarCodigo = verdade;
-                }
-            } else if (tag == "<barra_largura>") {
-                SeInteiro(conteudo, FEstado.ConfigBarras.LarguraLinha);
-            } else if (tag == "<barra_altura>") {
-                SeInteiro(conteudo, FEstado.ConfigBarras.Altura);
-            } else if (tag == "<qrcode_tipo>" || tag == "<qrcode_largura>" ||
-                       tag == "<qrcode_error>") {
-                TPdvPosConfigQRCode qr = FEstado.ConfigQRCode;
-                SeInteiro(conteudo, tag == "<qrcode_tipo>"      ? qr.Tipo
-                                    : tag == "<qrcode_largura>" ? qr.LarguraModulo
-                                                                : qr.ErrorLevel);
-                SetConfigQRCode(qr);
-            } else if (tag == "<mp_direcao>") {
-                int direcao = 0;
-                SeInteiro(conteudo, direcao);
-                pagina.Direcao = static_cast<TPdvPosDirecao>(std::clamp(direcao, 0, 3));
-            } else if (tag == "<mp_esquerda>") {
-                SeInteiro(conteudo, pagina.Esquerda);
-            } else if (tag == "<mp_topo>") {
-                SeInteiro(conteudo, pagina.Topo);
-            } else if (tag == "<mp_largura>") {
-                SeInteiro(conteudo, pagina.Largura);
-            } else if (tag == "<mp_altura>") {
-                SeInteiro(conteudo, pagina.Altura);
-            } else if (tag == "<mp_espaco>") {
-                SeInteiro(conteudo, pagina.EspacoEntreLinhas);
-            } else if (tag == "<logo_imprimir>") {
-                if (Verdade(conteudo, verdade)) {
-                    logo.IgnorarLogo = !verdade;
-                }
-            } else if (tag == "<logo_kc1>") {
-                SeInteiro(conteudo, logo.KeyCode1);
-            } else if (tag == "<logo_kc2>") {
-                SeInteiro(conteudo, logo.KeyCode2);
-            } else if (tag == "<logo_fatorx>") {
-                SeInteiro(conteudo, logo.FatorX);
-            } else if (tag == "<logo_fatory>") {
-                SeInteiro(conteudo, logo.FatorY);
-            }
+            return m.ComandoPosicionaModoPagina(x, y);
         }
+        case A::BarraMostrar:
+            if (Verdade(conteudo, verdade)) {
+                FEstado.ConfigBarras.MostrarCodigo = verdade;
+            }
+            break;
+        case A::BarraLargura:
+            SeInteiro(conteudo, FEstado.ConfigBarras.LarguraLinha);
+            break;
+        case A::BarraAltura:
+            SeInteiro(conteudo, FEstado.ConfigBarras.Altura);
+            break;
+        case A::QrCodeTipo:
+            configurarQrCode(&TPdvPosConfigQRCode::Tipo);
+            break;
+        case A::QrCodeLargura:
+            configurarQrCode(&TPdvPosConfigQRCode::LarguraModulo);
+            break;
+        case A::QrCodeError:
+            configurarQrCode(&TPdvPosConfigQRCode::ErrorLevel);
+            break;
+        case A::ModoPaginaDirecao: {
+            int direcao = 0;
+            SeInteiro(conteudo, direcao);
+            pagina.Direcao = static_cast<TPdvPosDirecao>(std::clamp(direcao, 0, 3));
+            break;
+        }
+        case A::ModoPaginaEsquerda:
+            SeInteiro(conteudo, pagina.Esquerda);
+            break;
+        case A::ModoPaginaTopo:
+            SeInteiro(conteudo, pagina.Topo);
+            break;
+        case A::ModoPaginaLargura:
+            SeInteiro(conteudo, pagina.Largura);
+            break;
+        case A::ModoPaginaAltura:
+            SeInteiro(conteudo, pagina.Altura);
+            break;
+        case A::ModoPaginaEspaco:
+            SeInteiro(conteudo, pagina.EspacoEntreLinhas);
+            break;
+        case A::LogoImprimir:
+            if (Verdade(conteudo, verdade)) {
+                logo.IgnorarLogo = !verdade;
+            }
+            break;
+        case A::LogoKeyCode1:
+            SeInteiro(conteudo, logo.KeyCode1);
+            break;
+        case A::LogoKeyCode2:
+            SeInteiro(conteudo, logo.KeyCode2);
+            break;
+        case A::LogoFatorX:
+            SeInteiro(conteudo, logo.FatorX);
+            break;
+        case A::LogoFatorY:
+            SeInteiro(conteudo, logo.FatorY);
+            break;
+        default:
+            break;
     }
-    if (Rastreando()) {
-        GravarLog("TraduzirTagBloco(" + tag + ", " + posprinter::BytesLegiveis(conteudo) + ") -> " +
-                  posprinter::BytesLegiveis(traducao));
-    }
+    return {};
 }

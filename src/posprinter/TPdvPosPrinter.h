@@ -12,6 +12,10 @@
 #include "posprinter/TPdvPosPrinterClass.h"
 #include "posprinter/TPdvTagProcessor.h"
 
+namespace posprinter {
+struct EfeitoTag;
+}
+
 // The lines waiting to be printed; every change is reported to the printer,
 // which prints them on its own once there are more than `LinhasBuffer`.
 class TPdvPosBuffer {
@@ -137,7 +141,10 @@ class TPdvPosPrinter {
     void TraduzirTag(const std::string& tag, std::string& traducao);
     void TraduzirTagBloco(const std::string& tag, const std::string& conteudo,
                           std::string& traducao);
-    void AtualizarEstado(const std::string& tag);
+    std::string Traducao(const posprinter::EfeitoTag& efeito);
+    std::string TraducaoBloco(const std::string& tag, const posprinter::EfeitoTag& efeito,
+                              const std::string& conteudo);
+    void AtualizarEstado(const posprinter::EfeitoTag& efeito);
     void EnviarStringDevice(std::string bytes);
     void VerificarAtivo();
     void BufferMudou();

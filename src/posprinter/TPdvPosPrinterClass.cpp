@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "posprinter/DadosModelo.h"
+
 TPdvPosPrinterClass::TPdvPosPrinterClass(const TPdvPosEstado* estado)
     : FEstado(estado != nullptr ? estado : &EstadoPadrao()) {}
 
@@ -18,6 +20,13 @@ void TPdvPosPrinterClass::SetEstado(const TPdvPosEstado* estado) {
 bool TPdvPosPrinterClass::SuportaTag(std::string_view tag) const {
     return std::find(TagsNaoSuportadas.begin(), TagsNaoSuportadas.end(), tag) ==
            TagsNaoSuportadas.end();
+}
+
+void TPdvPosPrinterClass::AplicarDados(const posprinter::DadosModelo& dados) {
+    FModeloStr = dados.Nome;
+    Cmd = dados.Cmd;
+    TagsNaoSuportadas = dados.TagsNaoSuportadas;
+    RazaoColunaFonte = dados.RazaoColunaFonte;
 }
 
 void TPdvPosPrinterClass::AntesDecodificar(std::string&) {}

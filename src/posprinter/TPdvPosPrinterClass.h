@@ -7,6 +7,10 @@
 #include "posprinter/PosPrinterTypes.h"
 #include "posprinter/TPdvPosComandos.h"
 
+namespace posprinter {
+struct DadosModelo;
+}
+
 // What the printer reports of itself when asked; an empty set means all is well.
 struct TPdvPosStatus {
     bool TampaAberta = false;
@@ -35,6 +39,8 @@ class TPdvPosPrinterClass {
     const TPdvPosEstado& Estado() const { return *FEstado; }
     void SetEstado(const TPdvPosEstado* estado);
     bool SuportaTag(std::string_view tag) const;
+    // Takes the name, commands, unsupported tags and column ratios of a model's data row.
+    void AplicarDados(const posprinter::DadosModelo& dados);
 
     virtual void AntesDecodificar(std::string& texto);
     virtual void AdicionarBlocoResposta(const std::string& bloco);

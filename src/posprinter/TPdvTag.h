@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+// Whether a tag stands alone or encloses a block of text up to its closing tag.
+enum class TPdvTagTipo { ttSimples, ttBloco };
+
 // One tag of the receipt text's tag language, such as "<ce>" or "</corte>".
 class TPdvTag {
   public:

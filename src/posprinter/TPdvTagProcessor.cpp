@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <map>
 
+void TPdvTagProcessor::AddTag(std::string_view nome, std::string ajuda, TPdvTagTipo tipo) {
+    TPdvTag& tag = FTags.New();
+    tag.SetNome(nome);
+    tag.SetAjuda(std::move(ajuda));
+    tag.SetEhBloco(tipo == TPdvTagTipo::ttBloco);
+}
+
 void TPdvTagProcessor::AddTags(const std::vector<std::string>& nomes,
                                const std::vector<std::string>& ajudas, bool ehBloco) {
     for (size_t i = 0; i < nomes.size(); ++i) {
-        TPdvTag& tag = FTags.New();
-        tag.SetNome(nomes[i]);
-        if (i < ajudas.size()) {
-            tag.SetAjuda(ajudas[i]);
-        }
-        tag.SetEhBloco(ehBloco);
+        AddTag(nomes[i], i < ajudas.size() ? ajudas[i] : std::string(),
+               ehBloco ? TPdvTagTipo::ttBloco : TPdvTagTipo::ttSimples);
     }
 }
 

@@ -39,6 +39,8 @@ class TPdvTagProcessor {
     TraduzirTagBlocoEvent OnTraduzirTagBloco;
     AdicionarBlocoRespostaEvent OnAdicionarBlocoResposta;
 
+    // Registers one tag: the printer registers its vocabulary a row at a time.
+    void AddTag(std::string_view nome, std::string ajuda, TPdvTagTipo tipo);
     // Registers one tag per name, with the help text of the same index when there is one.
     void AddTags(const std::vector<std::string>& nomes, const std::vector<std::string>& ajudas,
                  bool ehBloco);

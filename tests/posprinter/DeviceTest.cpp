@@ -67,6 +67,31 @@ INSTANTIATE_TEST_SUITE_P(
         PortCase{"Empty", "", "", T::dtNenhum}),
     support::CaseName());
 
+// One device moved from port to port gets the transport of each kind of port in turn.
+TEST(DeviceTest, EachKindOfPortGetsItsTransport) {
+    const struct {
+        const char* porta;
+        const char* transporte;
+    } casos[] = {
+        {"NULL", "TPdvDeviceClass"},
+        {"FILE:/tmp/x.prn", "TPdvDeviceLPT"},
+        {"LPT1", "TPdvDeviceLPT"},
+        {"COM1", "TPdvDeviceSerial"},
+        {"TCP:192.0.2.1", "TPdvDeviceTCP"},
+        {"RAW:Balcao", "TPdvDeviceRaw"},
+        {"DLL:Epson", "TPdvDeviceHook"},
+        {"USB", "TPdvDeviceWinUSB"},
+        {"BTH:rfcomm0", "TPdvDeviceBlueTooth"},
+        {"", "TPdvDeviceClass"},
+    };
+    TPdvDevice device;
+    EXPECT_STREQ(device.Dispositivo().NomeClasse(), "TPdvDeviceClass");
+    for (const auto& c : casos) {
+        device.SetPorta(c.porta);
+        EXPECT_STREQ(device.Dispositivo().NomeClasse(), c.transporte) << c.porta;
+    }
+}
+
 TEST(DeviceTest, DefaultsAndTimeoutView) {
     TPdvDevice device;
     EXPECT_EQ(device.TimeOutMilissegundos(), 3000);
@@ -125,7 +150,7 @@ TEST(DeviceTest, ExplicitTypeMustMatchThePort) {
 }
 
 TEST(DeviceTest, TransportNeedsAnOwner) {
-    EXPECT_EQ(Mensagem([] { TPdvDeviceClass semDono(nullptr); }),
+    EXPECT_EQ(Mensagem([] { TPdvDeviceClass semDono(nullptr, {}); }),
               "Dono de TPdvDeviceClass deve ser TPdvDevice");
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 
 #include "Bytes.h"
 #include "SysfsFalso.h"
@@ -234,11 +235,43 @@ TEST_F(PosPrinterTest, ZerarAndReset) {
 }
 
 TEST_F(PosPrinterTest, CutTagsFollowTheSettings) {
+    EXPECT_BYTES(Imprimir("</corte_parcial>"), Hex("20 0A 20 0A 20 0A 1D 56 01"));
     printer.SetTipoCorte(TPdvPosTipoCorte::ctParcial);
     EXPECT_BYTES(Imprimir("</corte>"), Hex("20 0A 20 0A 20 0A 1D 56 01"));
     printer.SetCortaPapel(false);
     printer.SetLinhasEntreCupons(1);
     EXPECT_BYTES(Imprimir("</corte_total>"), Hex("20 0A"));
+}
+
+// Every settings block prints nothing and sets its own field, each to a value no other case uses.
+TEST_F(PosPrinterTest, SettingsBlocksSetTheirOwnField) {
+    const struct {
+        const char* tag;
+        int valor;
+        std::function<int()> campo;
+    } casos[] = {
+        {"qrcode_tipo", 1, [&] { return printer.ConfigQRCode().Tipo; }},
+        {"qrcode_largura", 7, [&] { return printer.ConfigQRCode().LarguraModulo; }},
+        {"qrcode_error", 3, [&] { return printer.ConfigQRCode().ErrorLevel; }},
+        {"barra_largura", 4, [&] { return printer.ConfigBarras().LarguraLinha; }},
+        {"barra_altura", 81, [&] { return printer.ConfigBarras().Altura; }},
+        {"mp_direcao", 2, [&] { return static_cast<int>(printer.ConfigModoPagina().Direcao); }},
+        {"mp_esquerda", 11, [&] { return printer.ConfigModoPagina().Esquerda; }},
+        {"mp_topo", 12, [&] { return printer.ConfigModoPagina().Topo; }},
+        {"mp_largura", 13, [&] { return printer.ConfigModoPagina().Largura; }},
+        {"mp_altura", 14, [&] { return printer.ConfigModoPagina().Altura; }},
+        {"mp_espaco", 15, [&] { return printer.ConfigModoPagina().EspacoEntreLinhas; }},
+        {"logo_kc1", 48, [&] { return printer.ConfigLogo().KeyCode1; }},
+        {"logo_kc2", 49, [&] { return printer.ConfigLogo().KeyCode2; }},
+        {"logo_fatorx", 5, [&] { return printer.ConfigLogo().FatorX; }},
+        {"logo_fatory", 6, [&] { return printer.ConfigLogo().FatorY; }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.tag);
+        const std::string tag = c.tag;
+        EXPECT_BYTES(Imprimir("<" + tag + ">" + std::to_string(c.valor) + "</" + tag + ">"), "");
+        EXPECT_EQ(c.campo(), c.valor);
+    }
 }
 
 TEST_F(PosPrinterTest, SettingsAreBounded) {

@@ -202,6 +202,26 @@ TEST_F(SerialTransportTest, WritesAndReadsThroughTheLine) {
     EXPECT_TRUE(device.EmLinha(1));  // no handshake: on line at once
 }
 
+// A serial setting changed while the port is open reaches the line at once (stop bits and
+// flow control: a pseudo-terminal drops parity and keeps 8 data bits whatever it is told).
+TEST_F(SerialTransportTest, SettingsChangedWhileOpenReachTheLine) {
+    device.SetPorta(porta);
+    device.Ativar();
+    const auto linha = [&] {
+        const int fd = ::open(porta.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        termios tio{};
+        EXPECT_EQ(tcgetattr(fd, &tio), 0);
+        ::close(fd);
+        return tio;
+    };
+    EXPECT_EQ(linha().c_cflag & CSTOPB, 0u);
+    device.SetStop(TPdvSerialStop::s2);
+    EXPECT_EQ(linha().c_cflag & CSTOPB, static_cast<tcflag_t>(CSTOPB));
+    EXPECT_EQ(linha().c_iflag & (IXON | IXOFF), 0u);
+    device.SetHandShake(TPdvHandShake::hsXON_XOFF);
+    EXPECT_EQ(linha().c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+}
+
 TEST_F(SerialTransportTest, APrinterHoldingXoffFailsAfterTenAttempts) {
     device.SetPorta(porta);
     device.SetArqLOG(dir.File("trace.log"));
