@@ -5,6 +5,15 @@
 # server alone (bench_http_server: the same page, no engine), to tell the server's cost from the
 # engine's. Runs go in rounds (program, nginx, server alone) so all see the same machine load;
 # prints the medians of requests/s and of each latency percentile, and the ratios to nginx.
+# nginx runs one worker per processor, as the program runs one socket thread per processor.
+#
+# Requests/s alone are a fair comparison only on a quiet machine: where other processes want the
+# processors too, the scheduler shares them out by thread, so a server that keeps more threads
+# busy (workers started for requests that waited, say) takes a larger share than nginx's workers
+# and looks faster than it is. Each run therefore also measures the processor time the server
+# used (requests per CPU second, which does not depend on the share it got), the processor time
+# the rest of the machine took meanwhile (other: besides the server and wrk) and the server's
+# threads at the end of the run; the summary warns when the machine was not quiet.
 # The engine's own cost per request, without sockets, is measured by bench_http_handle (Google
 # Benchmark; cmake --build build-bench --target bench_http_handle after a run of this script).
 #
@@ -51,7 +60,8 @@ bench_runtime "$W/talvane"
 bench_start_program "$W/talvane"
 PROGRAM=$BENCH_PID
 bench_wait_port "$BENCH_PORT" "$BENCH_PID"
-declare -A URL
+declare -A URL PID
+PID[talvane]=$PROGRAM
 URL[talvane]="http://127.0.0.1:$BENCH_PORT/api/"
 "${CURL[@]}" -o "$W/page.html" -w '%{http_code}' "${URL[talvane]}" | grep -qx 200 ||
     bench_fail "the program does not answer GET /api/"
@@ -64,7 +74,7 @@ mkdir -p "$W/www/api" "$W/tmp"
 cp "$W/page.html" "$W/www/api/index.html"
 chmod -R a+rX "$W" # nginx workers started by root run as nobody
 cat >"$W/nginx.conf" <<EOF
-worker_processes auto;
+worker_processes $(nproc);
 pid $W/nginx.pid;
 error_log $W/nginx-error.log;
 events { worker_connections 4096; }
@@ -86,6 +96,7 @@ http {
 EOF
 bench_start "$W/nginx.log" "$NGINX" -c "$W/nginx.conf" -g 'daemon off;'
 bench_wait_port "$NGPORT" "$BENCH_PID"
+PID[nginx]=$BENCH_PID
 URL[nginx]="http://127.0.0.1:$NGPORT/api/"
 
 # --- the HTTP server alone with the same page -------------------------------------------------
@@ -93,6 +104,7 @@ if [[ $ALONE == 1 ]]; then
     APORT=$(bench_free_port)
     bench_start "$W/alone.log" build-bench/bin/bench_http_server "$APORT" "$W/page.html"
     bench_wait_port "$APORT" "$BENCH_PID"
+    PID[alone]=$BENCH_PID
     URL[alone]="http://127.0.0.1:$APORT/api/"
     SERVERS+=(alone)
 fi
@@ -104,24 +116,58 @@ done
 
 # --- runs -------------------------------------------------------------------------------------
 PCTS=(50% 75% 90% 99%)
+# Sum over a server's process and its children (nginx's workers) of what a command prints for
+# each: processor time (clock ticks) from /proc/PID/stat, threads from /proc/PID/status.
+sum_of() { # pid what
+    local p t=0 v
+    for p in "$1" $(pgrep -P "$1" || true); do
+        if [[ $2 == ticks ]]; then
+            v=$(awk '{ print $14 + $15 }' "/proc/$p/stat" 2>/dev/null || echo 0)
+        else
+            v=$(awk '$1 == "Threads:" { print $2 }' "/proc/$p/status" 2>/dev/null || echo 0)
+        fi
+        t=$((t + v))
+    done
+    echo "$t"
+}
+# Busy clock ticks of the whole machine.
+machine_ticks() { awk '$1 == "cpu" { print $2 + $3 + $4 + $9; exit }' /proc/stat; }
 run() { # server mode round
-    local extra=() out="$W/$1-$2-$3.txt"
+    local extra=() out="$W/$1-$2-$3.txt" server0 machine0 wrk_ticks
     [[ $2 == keepalive ]] || extra=(-H 'Connection: close')
-    timeout 120 wrk -t"$THREADS" -c"$CONNECTIONS" -d"$DURATION" --latency -H "$BENCH_AUTH" \
-        "${extra[@]}" "${URL[$1]}" >"$out"
+    server0=$(sum_of "${PID[$1]}" ticks)
+    machine0=$(machine_ticks)
+    # wrk's own processor time: the clock ticks of the shell's waited-for children.
+    wrk_ticks=$(timeout 120 bash -c 'wrk "$@" >"$0"; awk "{ print \$16 + \$17 }" /proc/$$/stat' \
+        "$out" -t"$THREADS" -c"$CONNECTIONS" -d"$DURATION" --latency -H "$BENCH_AUTH" \
+        "${extra[@]}" "${URL[$1]}")
+    local server=$(($(sum_of "${PID[$1]}" ticks) - server0)) machine=$(($(machine_ticks) - machine0))
+    local seconds threads
+    seconds=$(awk '/requests in/ { v = $4; sub(/s,?$/, "", v); print v; exit }' "$out")
+    threads=$(sum_of "${PID[$1]}" threads)
+    awk -v s="$server" -v m="$machine" -v w="$wrk_ticks" -v d="$seconds" -v t="$threads" \
+        -v hz="$(getconf CLK_TCK)" -v n="$(nproc)" 'BEGIN {
+        printf "Server CPU seconds: %.2f\n", s / hz
+        printf "Other CPU share: %.1f\n", (d > 0 ? 100 * (m - s - w) / hz / d / n : 0)
+        printf "Server threads: %d\n", t
+    }' >>"$out"
     grep -E 'Socket errors|Non-2xx' "$out" | sed "s/^/$1 $2 round $3: /" >>"$W/errors.txt" || true
 }
 # Median over the rounds of one figure: "Requests/sec:" or a latency percentile, in ms.
 median_of() { # server mode label
     local f
     for f in "$W/$1-$2-"*.txt; do
-        if [[ $3 == rps ]]; then
-            awk '/^Requests\/sec:/ { print $2 }' "$f"
-        else
-            awk -v p="$3" '/Latency Distribution/ { on = 1; next }
+        case $3 in
+            rps) awk '/^Requests\/sec:/ { print $2 }' "$f" ;;
+            # requests per second of the server's own processor time
+            cpu) awk '/^Requests\/sec:/ { r = $2 } /requests in/ { d = $4; sub(/s,?$/, "", d) }
+                    /^Server CPU seconds:/ { c = $4 } END { print (c > 0 ? r * d / c : 0) }' "$f" ;;
+            other) awk '/^Other CPU share:/ { print $4 }' "$f" ;;
+            threads) awk '/^Server threads:/ { print $3 }' "$f" ;;
+            *) awk -v p="$3" '/Latency Distribution/ { on = 1; next }
                 on && $1 == p { v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v)
-                    print v * (u == "us" ? 0.001 : u == "s" ? 1000 : 1); exit }' "$f"
-        fi
+                    print v * (u == "us" ? 0.001 : u == "s" ? 1000 : 1); exit }' "$f" ;;
+        esac
     done | bench_median
 }
 
@@ -133,21 +179,30 @@ for ((round = 1; round <= RUNS; round++)); do
     done
 done
 
-printf '\n%-10s %-8s %11s' mode server 'requests/s'
+printf '\n%-10s %-8s %11s %11s' mode server 'requests/s' 'req/CPU-s'
 labels=("${PCTS[@]%\%}")
 printf ' %9s' "${labels[@]/#/p}"
-printf '   (latency in ms; medians of %d runs)\n' "$RUNS"
+printf ' %8s %7s   (latency in ms; medians of %d runs)\n' threads 'other%' "$RUNS"
 for mode in keepalive close; do
     for name in "${SERVERS[@]}"; do
-        printf '%-10s %-8s %11.0f' "$mode" "$name" "$(median_of "$name" "$mode" rps)"
+        printf '%-10s %-8s %11.0f %11.0f' "$mode" "$name" "$(median_of "$name" "$mode" rps)" \
+            "$(median_of "$name" "$mode" cpu)"
         for p in "${PCTS[@]}"; do printf ' %9.2f' "$(median_of "$name" "$mode" "$p")"; done
-        printf '\n'
+        printf ' %8.0f %7.1f\n' "$(median_of "$name" "$mode" threads)" "$(median_of "$name" "$mode" other)"
     done
     for name in "${SERVERS[@]:0:1}" "${SERVERS[@]:2}"; do
         awk -v a="$(median_of "$name" "$mode" rps)" -v b="$(median_of nginx "$mode" rps)" \
-            -v m="$mode" -v n="$name" 'BEGIN { printf "%-10s %s / nginx: %.2f\n", m, n, (b > 0 ? a / b : 0) }'
+            -v c="$(median_of "$name" "$mode" cpu)" -v e="$(median_of nginx "$mode" cpu)" \
+            -v m="$mode" -v n="$name" 'BEGIN { printf "%-10s %s / nginx: %.2f (per CPU second: %.2f)\n", m, n,
+                (b > 0 ? a / b : 0), (e > 0 ? c / e : 0) }'
     done
 done
+busy=$(cat "$W"/*-*-*.txt | awk '/^Other CPU share:/ { if ($4 > m) m = $4 } END { print m + 0 }')
+if awk -v b="$busy" 'BEGIN { exit !(b > 5) }'; then
+    printf '\nNot a quiet machine: other processes took up to %.0f%% of the processors during a run;\n' "$busy"
+    printf 'requests/s and their ratios depend on how the scheduler shared them out (see the top of\n'
+    printf 'this script); the ratios per CPU second do not.\n'
+fi
 if [[ -s $W/errors.txt ]]; then
     printf '\nwrk reported errors:\n'
     cat "$W/errors.txt"
