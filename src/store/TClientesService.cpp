@@ -98,7 +98,9 @@ bool TClientesService::Post(const TCliente& ACliente) {
         }
         con->ExecSQL(PostSql(registro, ACliente));
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The answer says only false; the cause goes to the request log.
+        core::RequestLog::Error(std::string("TClientesService.Post: ") + e.what());
         return false;
     }
 }
@@ -107,7 +109,8 @@ bool TClientesService::Update(const TCliente& ACliente) {
     try {
         GetConnection()->ExecSQL(UpdateSql(ACliente));
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        core::RequestLog::Error(std::string("TClientesService.Update: ") + e.what());
         return false;
     }
 }
@@ -116,7 +119,8 @@ bool TClientesService::Delete(const std::string& id) {
     try {
         GetConnection()->ExecSQL(DeleteSql(id));
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        core::RequestLog::Error(std::string("TClientesService.Delete: ") + e.what());
         return false;
     }
 }

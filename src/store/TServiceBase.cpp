@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "core/RequestLog.h"
 #include "store/ConnectionDefinition.h"
 #include "store/SqlLiteral.h"
 #include "store/Utf8Characters.h"
@@ -40,7 +41,8 @@ int TServiceBase::GetId(store::Connection& con, const std::string& Tabela) {
             return -1;
         }
         return id;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        core::RequestLog::Error("TServiceBase.GetId(" + Tabela + "): " + e.what());
         return -1;
     }
 }

@@ -190,11 +190,25 @@ TEST_P(UnavailableServerTest, WritesReportFalseAndReadsRaise) {
         support::DefineConnection("localhost", support::FirebirdPort(), database.Path(),
                                   "wrong password");
     }
+    support::TempDir logs;
+    core::RequestLog::SetFolderForTesting(logs.Folder());
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(TClientesService::Post(Cliente("Ninguem")));
     EXPECT_FALSE(TClientesService::Update(TCliente{"1", "Ninguem", "", ""}));
     EXPECT_FALSE(TClientesService::Delete("1"));
     EXPECT_EQ(TServiceBase::GetId(*TServiceBase::GetConnection(), "CLIFOR"), -1);
+    // The answers say only false; why is in the request log.
+    core::RequestLog::Flush();
+    const std::string log = support::ReadFile(logs.File(core::RequestLog::kFileName));
+    core::RequestLog::SetFolderForTesting("");
+    for (const char* onde : {"TClientesService.Update: ", "TClientesService.Delete: "}) {
+        EXPECT_NE(log.find(onde), std::string::npos) << onde << "\n" << log;
+    }
+    // Post fails on its number: the cause is logged twice, once for Post and once for the call.
+    const std::string getId = "TServiceBase.GetId(CLIFOR): ";
+    const size_t primeira = log.find(getId);
+    ASSERT_NE(primeira, std::string::npos) << log;
+    EXPECT_NE(log.find(getId, primeira + 1), std::string::npos) << log;
     EXPECT_THROW(TClientesService::GetClientes(), EFDDBEngineException);
     try {
         TClientesService::GetCliente("1");
