@@ -169,30 +169,16 @@ bool GravaSemSubstituir(const TPdvTEFArquivo& conteudo, const std::string& nome)
     throw EPdvTEFArquivo("Erro ao gravar o arquivo:\r\n" + nome);
 }
 
-std::string IsolaArquivo(const std::string& arquivo, const std::string& pasta) {
-    if (!pasta.empty() && PastaDe(arquivo) != pasta) {
-        // Into the given folder; where it cannot go (another file system), beside itself.
-        const size_t barra = arquivo.rfind('/');
-        const std::string nome = barra == std::string::npos ? arquivo : arquivo.substr(barra + 1);
-        const std::string base = platform::JoinPath({pasta, nome});
-        for (int n = 1; n <= 1000; ++n) {
-            const std::string destino =
-                base + ".invalido" + (n == 1 ? "" : "." + std::to_string(n));
-            if (::renameat2(AT_FDCWD, arquivo.c_str(), AT_FDCWD, destino.c_str(),
-                            RENAME_NOREPLACE) == 0) {
-                SincronizaPasta(pasta);
-                SincronizaPasta(PastaDe(arquivo));
-                return destino;
-            }
-            if (errno != EEXIST) {
-                break;
-            }
-        }
-    }
+namespace {
+
+// Renames `arquivo` to `base` + ".invalido" (or ".invalido.2", ...), never over another file;
+// empty when it cannot be renamed there.
+std::string RenomeiaParaInvalido(const std::string& arquivo, const std::string& base) {
     for (int n = 1; n <= 1000; ++n) {
-        const std::string destino = arquivo + ".invalido" + (n == 1 ? "" : "." + std::to_string(n));
+        const std::string destino = base + ".invalido" + (n == 1 ? "" : "." + std::to_string(n));
         if (::renameat2(AT_FDCWD, arquivo.c_str(), AT_FDCWD, destino.c_str(), RENAME_NOREPLACE) ==
             0) {
+            SincronizaPasta(PastaDe(destino));
             SincronizaPasta(PastaDe(arquivo));
             return destino;
         }
@@ -204,6 +190,24 @@ std::string IsolaArquivo(const std::string& arquivo, const std::string& pasta) {
             return destino;  // a file system that cannot refuse to replace
         }
         break;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string IsolaArquivo(const std::string& arquivo, const std::string& pasta) {
+    if (!pasta.empty() && PastaDe(arquivo) != pasta) {
+        // Into the given folder; where it cannot go (another file system), beside itself.
+        const size_t barra = arquivo.rfind('/');
+        const std::string nome = barra == std::string::npos ? arquivo : arquivo.substr(barra + 1);
+        if (std::string destino = RenomeiaParaInvalido(arquivo, platform::JoinPath({pasta, nome}));
+            !destino.empty()) {
+            return destino;
+        }
+    }
+    if (std::string destino = RenomeiaParaInvalido(arquivo, arquivo); !destino.empty()) {
+        return destino;
     }
     throw EPdvTEFArquivo("Erro ao renomear o arquivo:\r\n" + arquivo);
 }

@@ -131,6 +131,15 @@ platform::FolderWatch& TPdvTEFDClass::Vigia(const std::string& pasta) {
     return *vigia;
 }
 
+void TPdvTEFDClass::AvisaResponsavel(const std::string& prefixo,
+                                     const std::string& mensagem) noexcept {
+    GravaLogSemFalha(prefixo + mensagem);
+    try {
+        FOwner.DoExibeMsg(opmOK, mensagem);
+    } catch (...) {
+    }
+}
+
 void TPdvTEFDClass::Espera(const std::string& arquivo) {
     Vigia(tef::PastaDe(arquivo))
         .WaitForChange(std::chrono::milliseconds(FOwner.EsperaSleep()), &FOwner.Despertador());
@@ -470,11 +479,7 @@ void TPdvTEFDClass::AtivarGP() {
         const std::string mensagem = "O Gerenciador Padrão " + FGPExeName +
                                      " não foi executado: outro usuário pode alterá-lo (" + motivo +
                                      ").";
-        GravaLogSemFalha(Name + " AtivarGP: " + mensagem);
-        try {
-            FOwner.DoExibeMsg(opmOK, mensagem);
-        } catch (...) {
-        }
+        AvisaResponsavel(Name + " AtivarGP: ", mensagem);
         return;
     }
     // Started as a program of its own, never through a shell: the path is one argument.

@@ -213,6 +213,9 @@ class TPdvTEFDClass {
     // Resp, just read from `arquivo`, names its transaction (network and NSU); otherwise the file
     // is set aside with a log line and a message for a person, and false returned.
     bool IdentificaTransacao(const std::string& arquivo);
+    // Something a person must see to: a TEF log line (`prefixo` + `mensagem`) and the message to
+    // the operator (the application log); neither may stop what follows.
+    void AvisaResponsavel(const std::string& prefixo, const std::string& mensagem) noexcept;
     // The exchange folders are not links another user could have pointed elsewhere.
     void VerificaPastasDeTroca() const;
 

@@ -87,13 +87,6 @@ std::map<std::string, std::string> CamposLinhaALinha(const std::string& arquivo)
     return campos;
 }
 
-bool StatusAprovado(std::string status) {
-    status = tef::Trim(status);
-    std::transform(status.begin(), status.end(), status.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return status == "0" || status == "P1";
-}
-
 bool AlgumaIgual(const TPdvTEFRespostas& lista, const TPdvTEFResp& resp) {
     for (int i = 0; i < lista.Count(); ++i) {
         if (MesmaTransacao(lista[i], resp)) {
@@ -124,11 +117,7 @@ std::vector<std::string> TPdvTEFDClass::ListaDaPastaBackup(const std::string& su
             "Arquivo que não é uma cópia de segurança deste programa (um link, uma pasta ou um "
             "arquivo de outro usuário) posto de lado: " +
             arquivo + destino;
-        GravaLogSemFalha(Name + " " + mensagem);
-        try {
-            FOwner.DoExibeMsg(opmOK, mensagem);
-        } catch (...) {
-        }
+        AvisaResponsavel(Name + " ", mensagem);
     }
     return lista;
 }
@@ -148,11 +137,7 @@ bool TPdvTEFDClass::IdentificaTransacao(const std::string& arquivo) {
     const std::string mensagem =
         "Transação TEF sem rede ou NSU posta de lado, sem confirmar nem desfazer: " + arquivo +
         " -> " + destino + ". Verifique-a no Gerenciador Padrão.";
-    GravaLogSemFalha(Name + " " + mensagem);
-    try {
-        FOwner.DoExibeMsg(opmOK, mensagem);
-    } catch (...) {
-    }
+    AvisaResponsavel(Name + " ", mensagem);
     return false;
 }
 
@@ -188,7 +173,7 @@ TPdvTEFDClass::Leitura TPdvTEFDClass::LeArquivoOuIsola(const std::string& arquiv
     FResp->Clear();
     // An approval in the gateway's response file is undone from the fields that can be read.
     const std::string registro = arquivo == FArqResp ? SalvaParaDesfazer(arquivo) : std::string();
-    const bool aprovacao = StatusAprovado(CamposLinhaALinha(arquivo)["009-000"]);
+    const bool aprovacao = tef::StatusAprovado(CamposLinhaALinha(arquivo)["009-000"]);
     std::string isolado;
     try {
         // Kept in the program's own backup folder, not in the gateway's.
@@ -204,18 +189,14 @@ TPdvTEFDClass::Leitura TPdvTEFDClass::LeArquivoOuIsola(const std::string& arquiv
             "Transação TEF aprovada que não pôde ser lida nem desfeita: " +
             (isolado.empty() ? arquivo : isolado) + " (" + motivo +
             "). Verifique-a no Gerenciador Padrão e confirme-a ou desfaça-a por ele.";
-        GravaLogSemFalha(Name + " " + mensagem);
-        try {
-            FOwner.DoExibeMsg(opmOK, mensagem);
-        } catch (...) {
-        }
+        AvisaResponsavel(Name + " ", mensagem);
     }
     return Leitura::Isolado;
 }
 
 std::string TPdvTEFDClass::SalvaParaDesfazer(const std::string& arquivo) {
     auto campos = CamposLinhaALinha(arquivo);
-    if (!StatusAprovado(campos["009-000"]) || campos["010-000"].empty() ||
+    if (!tef::StatusAprovado(campos["009-000"]) || campos["010-000"].empty() ||
         campos["012-000"].empty()) {
         return {};
     }

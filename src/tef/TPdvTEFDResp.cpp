@@ -41,7 +41,11 @@ void TPdvTEFDResp::SetOrdemPagamento(int valor) {
 }
 
 bool TPdvTEFDRespTXT::TransacaoAprovada() const {
-    const std::string status = tef::Trim(StatusTransacao);
+    return tef::StatusAprovado(StatusTransacao);
+}
+
+bool tef::StatusAprovado(const std::string& texto) {
+    const std::string status = tef::Trim(texto);
     std::int64_t numero = -1;
     if (!tef::LeInteiro(status, numero)) {
         numero = -1;

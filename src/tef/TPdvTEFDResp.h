@@ -51,3 +51,10 @@ class TPdvTEFDRespTXT : public TPdvTEFDResp {
     // further, and a corrupt count must not make the reading loop or allocate without end.
     static constexpr int kMaximoSequencia = 999;
 };
+
+namespace tef {
+
+// Whether a status field (009-000) says approved: a number equal to 0, or "P1" in any case.
+bool StatusAprovado(const std::string& status);
+
+}  // namespace tef

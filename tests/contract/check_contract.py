@@ -109,14 +109,14 @@ def problems(description, exchange):
     for name, _ in exchange["headers"]:
         if name.lower() not in described and name.lower() not in HTTP_HEADERS:
             found.append(f"header {name} is not described")
-    for name, spec in (response.get("headers") or {}).items():
-        spec = description.resolve(spec)
+    for name, rule in (response.get("headers") or {}).items():
+        rule = description.resolve(rule)
         value = header(exchange["headers"], name)
         if value is None:
-            if spec.get("required"):
+            if rule.get("required"):
                 found.append(f"header {name} missing")
             continue
-        found += [f"header {name}: {m}" for m in description.validate(value, spec["schema"])]
+        found += [f"header {name}: {m}" for m in description.validate(value, rule["schema"])]
     try:
         text = decoded_body(exchange)
     except (ValueError, OSError, zlib.error) as error:

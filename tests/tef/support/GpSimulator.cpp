@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/Eventually.h"
 #include "tef/TPdvTEFD.h"
 #include "tef/TPdvTEFDDial.h"
 
@@ -20,14 +21,8 @@ extern char** environ;
 namespace tefsupport {
 
 bool Aguarda(const std::function<bool()>& condicao, int limiteMs) {
-    const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(limiteMs);
-    while (!condicao()) {
-        if (std::chrono::steady_clock::now() > fim) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return support::Eventually(condicao, std::chrono::milliseconds(limiteMs),
+                               std::chrono::milliseconds(5));
 }
 
 std::string GpSimulator::Programa() {
