@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/AsciiText.h"
 #include "core/IniText.h"
 #include "core/Md5.h"
 #include "platform/Autostart.h"
@@ -144,16 +145,11 @@ std::string ShellQuote(const std::string& text) {
 
 long RestartDelayMs() {
     const char* text = std::getenv("TALVANE_RESTART_DELAY_MS");
-    if (text == nullptr || *text == '\0') {
+    const std::optional<long> value = core::ParseInteger<long>(text == nullptr ? "" : text);
+    if (!value || *value < 0 || *value > 60000) {
         return kRestartDelayMs;
     }
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value < 0 || value > 60000) {
-        return kRestartDelayMs;
-    }
-    return value;
+    return *value;
 }
 
 // The restart script. Processes are matched on the executable file behind

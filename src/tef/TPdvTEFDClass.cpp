@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <ctime>
 #include <optional>
 #include <thread>
 
+#include "core/AsciiText.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/ProgramTrust.h"
@@ -519,9 +519,7 @@ void TPdvTEFDClass::Inicializar() {
         }
     }
     if (tef::ArquivoExiste(FArqResp) && LeArquivoOuIsola(FArqResp) == Leitura::Lido) {
-        std::string status = tef::Trim(FResp->StatusTransacao);
-        std::transform(status.begin(), status.end(), status.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        const std::string status = core::UpperAscii(core::TrimControls(FResp->StatusTransacao));
         if (std::string("|FF|101|").find("|" + status + "|") != std::string::npos) {
             ApagaEVerifica(FArqResp);
         }

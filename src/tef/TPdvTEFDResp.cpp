@@ -1,8 +1,8 @@
 #include "tef/TPdvTEFDResp.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "core/AsciiText.h"
 #include "platform/CodePage.h"
 #include "tef/CamposTEF.h"
 
@@ -51,18 +51,9 @@ bool TPdvTEFDRespTXT::TransacaoAprovada() const {
 }
 
 bool tef::StatusAprovado(const std::string& texto) {
-    const std::string status = tef::Trim(texto);
-    std::int64_t numero = -1;
-    if (!tef::LeInteiro(status, numero)) {
-        numero = -1;
-    }
-    if (numero == 0) {
-        return true;
-    }
-    std::string maiusculo = status;
-    std::transform(maiusculo.begin(), maiusculo.end(), maiusculo.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return maiusculo == "P1";
+    const std::string_view status = core::TrimControls(texto);
+    return core::ParseInteger<std::int64_t>(status) == 0 ||
+           core::EqualsIgnoringAsciiCase(status, "P1");
 }
 
 std::string TPdvTEFDRespTXT::AjustaLinhaImagemComprovante(const std::string& Linha) {

@@ -1,7 +1,6 @@
 #include "tef/TPdvTEFResp.h"
 
-#include <cctype>
-
+#include "core/AsciiText.h"
 #include "tef/CamposTEF.h"
 
 namespace campo = tef::campo;
@@ -51,8 +50,7 @@ void TPdvTEFResp::ProcessarTipoInterno(const TPdvTEFLinha& Linha) {
     switch (Linha.Sequencia()) {
         case campo::interno::CNFEnviado: {
             const std::string valor = info.AsString();
-            FCNFEnviado =
-                valor.size() == 1 && std::toupper(static_cast<unsigned char>(valor[0])) == 'S';
+            FCNFEnviado = core::EqualsIgnoringAsciiCase(valor, "S");
             break;
         }
         case campo::interno::Header:
