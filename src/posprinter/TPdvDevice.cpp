@@ -524,8 +524,5 @@ void TPdvDevice::GravarLog(const std::string& texto, std::string_view dados, boo
         linha += posprinter::BytesLegiveis(dados);
     }
     linha += "\n";
-    if (FILE* f = std::fopen(FArqLOG.c_str(), "ab")) {
-        std::fwrite(linha.data(), 1, linha.size(), f);
-        std::fclose(f);
-    }
+    core::AppendLogLine(FArqLOG, linha, posprinter::kRegrasLog);
 }

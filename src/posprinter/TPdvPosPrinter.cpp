@@ -193,10 +193,7 @@ void TPdvPosPrinter::GravarLog(const std::string& linha, bool comPrefixo) {
     std::string texto =
         comPrefixo ? "-- " + platform::FormatDateTime("dd/mm hh:nn:ss:zzz") + " - " + linha : linha;
     texto += "\n";
-    if (FILE* f = std::fopen(FArqLOG.c_str(), "ab")) {
-        std::fwrite(texto.data(), 1, texto.size(), f);
-        std::fclose(f);
-    }
+    core::AppendLogLine(FArqLOG, texto, posprinter::kRegrasLog);
 }
 
 void TPdvPosPrinter::SetModelo(TPdvPosPrinterModelo modelo) {
