@@ -25,6 +25,9 @@ TEST(DecodeBase64, StrictAlphabetOptionalPadding) {
         {"AAA=", std::string(2, '\0')},
         {"dXNl cjo4NTI=", std::nullopt},     // was accepted: blanks are the caller's to remove
         {"dXNl\r\ncjo4NTI=", std::nullopt},  // was accepted
+        {"dXNl cjo4NTI", std::nullopt},
+        {"QQ\r\n", std::nullopt},
+        {" QQ=", std::nullopt},
         {"!!!!", std::nullopt},
         {"dXNlcjo4NTI==", std::nullopt},  // too much padding
         {"d", std::nullopt},              // one character is no byte
