@@ -18,7 +18,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/AsciiText.h"
 #include "core/IniText.h"
+#include "core/LogFile.h"
 #include "core/Md5.h"
 #include "platform/Autostart.h"
 #include "platform/CodePage.h"
@@ -144,16 +146,11 @@ std::string ShellQuote(const std::string& text) {
 
 long RestartDelayMs() {
     const char* text = std::getenv("TALVANE_RESTART_DELAY_MS");
-    if (text == nullptr || *text == '\0') {
+    const std::optional<long> value = core::ParseInteger<long>(text == nullptr ? "" : text);
+    if (!value || *value < 0 || *value > 60000) {
         return kRestartDelayMs;
     }
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value < 0 || value > 60000) {
-        return kRestartDelayMs;
-    }
-    return value;
+    return *value;
 }
 
 // The restart script. Processes are matched on the executable file behind
@@ -197,26 +194,15 @@ std::string ResetScript(const std::string& executable) {
 }  // namespace
 
 void TFuncoes::GravarLog(const std::string& S) {
-    // The mutex keeps this process's writers in line; the flock does the same for
-    // other processes appending to the file. Together no call fails for being
-    // second and no line is ever torn.
-    static std::mutex mutex;
-    const std::lock_guard<std::mutex> guard(mutex);
-
-    const std::string path = platform::ExecutableFolder() + kLogFileName;
-    const FileDescriptor file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-    if (!file.valid()) {
-        throw EInOutError(SystemError("Não foi possível abrir o arquivo", path, errno));
-    }
-    if (!Lock(file.get(), LOCK_EX)) {
-        throw EInOutError(SystemError("Não foi possível travar o arquivo", path, errno));
-    }
+    // Only appended to, never made; locked against the other processes that append to it.
     const std::string line =
         platform::Utf8ToCp1252(platform::FormatDateTime("dd/MM/yyyy hh:mm:ss") + ": " +
                                core::LogText(S)) +
         "\r\n";
-    if (!platform::WriteAll(file.get(), line)) {
-        throw EInOutError(SystemError("Não foi possível gravar no arquivo", path, errno));
+    const std::string failure = core::AppendLogLine(platform::ExecutableFolder() + kLogFileName,
+                                                    line, {.create = false, .lockFile = true});
+    if (!failure.empty()) {
+        throw EInOutError(failure);
     }
 }
 

@@ -1,30 +1,12 @@
 #include "http/BasicAuthMiddleware.h"
 
+#include "core/Base64.h"
 #include "http/HeaderText.h"
 #include "http/ResponseText.h"
 
 namespace web {
 
 namespace {
-
-int Base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') {
-        return c - 'A';
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 'a' + 26;
-    }
-    if (c >= '0' && c <= '9') {
-        return c - '0' + 52;
-    }
-    if (c == '+') {
-        return 62;
-    }
-    if (c == '/') {
-        return 63;
-    }
-    return -1;
-}
 
 // "user:password" split at ':'; only exactly two parts count.
 std::optional<std::pair<std::string, std::string>> SplitCredentials(const std::string& decoded) {
@@ -36,34 +18,6 @@ std::optional<std::pair<std::string, std::string>> SplitCredentials(const std::s
 }
 
 }  // namespace
-
-std::optional<std::string> DecodeBase64(std::string_view text) {
-    std::size_t padding = 0;
-    while (padding < 2 && !text.empty() && text.back() == '=') {
-        text.remove_suffix(1);
-        ++padding;
-    }
-    if ((padding > 0 && (text.size() + padding) % 4 != 0) || text.size() % 4 == 1) {
-        return std::nullopt;
-    }
-    std::string out;
-    out.reserve(text.size() * 3 / 4);
-    unsigned buffer = 0;
-    int bits = 0;
-    for (char c : text) {
-        const int value = Base64Value(c);
-        if (value < 0) {
-            return std::nullopt;
-        }
-        buffer = (buffer << 6) | static_cast<unsigned>(value);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((buffer >> bits) & 0xFF);
-        }
-    }
-    return out;
-}
 
 std::optional<std::string> RequestCookie(const Request& request, std::string_view name) {
     const auto [first, last] = request.equal_range(boost::beast::http::field::cookie);
@@ -95,7 +49,7 @@ BasicAuthMiddleware::Admission BasicAuthMiddleware::Admit(WebContext& context,
     constexpr std::string_view kScheme = "Basic ";
     const std::string_view authorization = context.RequestHeader("Authorization");
     if (authorization.starts_with(kScheme)) {
-        const auto decoded = DecodeBase64(TrimBlanks(authorization.substr(kScheme.size())));
+        const auto decoded = core::DecodeBase64(TrimBlanks(authorization.substr(kScheme.size())));
         const auto credentials = decoded ? SplitCredentials(*decoded) : std::nullopt;
         if (credentials && onAuthenticate_(credentials->first, credentials->second)) {
             userName = credentials->first;

@@ -47,9 +47,6 @@ class BasicAuthMiddleware : public MVCMiddleware {
     SessionStore& sessions_;
 };
 
-// Strict Base64 (standard alphabet, padding optional); empty when the text is not Base64.
-std::optional<std::string> DecodeBase64(std::string_view text);
-
 // The value of the cookie `name` among all "Cookie" headers of the request.
 std::optional<std::string> RequestCookie(const Request& request, std::string_view name);
 

@@ -1,9 +1,8 @@
 #include "label/TfrmPrint.h"
 
+#include "core/AsciiText.h"
 #include "core/StartupPaths.h"
 #include "core/TFuncoes.h"
-
-#include <charconv>
 
 TfrmPrint* frmPrint = nullptr;
 
@@ -20,23 +19,8 @@ std::string Ler(const std::string& chave) {
 }  // namespace
 
 int LerTamanho(const std::string& chave, int padrao) {
-    std::string texto = Ler(chave);
-    const size_t inicio = texto.find_first_not_of(" \t");
-    const size_t fim = texto.find_last_not_of(" \t");
-    if (inicio == std::string::npos) {
-        return padrao;
-    }
-    texto = texto.substr(inicio, fim - inicio + 1);
-    if (texto.front() == '+') {
-        texto.erase(0, 1);
-    }
-    int valor = 0;
     // A number too large for an integer is not an integer either.
-    const auto [resto, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
-    if (erro != std::errc() || resto != texto.data() + texto.size()) {
-        return padrao;
-    }
-    return valor;
+    return core::ParseInteger<int>(core::TrimBlanks(Ler(chave))).value_or(padrao);
 }
 
 TfrmPrint::TfrmPrint() {

@@ -1,5 +1,6 @@
 #include "posprinter/AjustesPorta.h"
 
+#include "core/AsciiText.h"
 #include "posprinter/TPdvTag.h"
 
 namespace posprinter {
@@ -51,7 +52,7 @@ std::string AjustesPorta::ParamsString() const {
     if (SendBytesInterval > 0) {
         s += " SENDBYTESINTERVAL=" + std::to_string(SendBytesInterval);
     }
-    return std::string(TrimBytes(s));
+    return std::string(core::TrimControls(s));
 }
 
 }  // namespace posprinter

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <fstream>
 
+#include "core/AsciiText.h"
+#include "core/Base64.h"
 #include "posprinter/EPosPrinterException.h"
 #include "posprinter/TPdvTag.h"
 
@@ -47,7 +49,7 @@ Raster RasterDeTexto(std::string_view arte) {
     size_t largura = 0;
     while (!arte.empty()) {
         const size_t fim = arte.find_first_of("\r\n");
-        std::string_view linha = TrimBytes(arte.substr(0, fim));
+        std::string_view linha = core::TrimControls(arte.substr(0, fim));
         if (!linha.empty()) {
             linhas.push_back(linha);
             largura = std::max(largura, linha.size());
@@ -120,70 +122,30 @@ Raster RasterDeBmp(std::string_view b) {
     return r;
 }
 
-bool DecodificarBase64(std::string_view texto, std::string& bytes) {
+namespace {
+
+// The Base64 text of a "<bmp>" block without the line breaks and blanks it may be broken by.
+std::string SemQuebras(std::string_view texto) {
     std::string limpo;
     for (char c : texto) {
         if (c != '\r' && c != '\n' && c != ' ' && c != '\t') {
             limpo += c;
         }
     }
-    if (limpo.empty() || limpo.size() % 4 != 0) {
-        return false;
-    }
-    const auto valor = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') {
-            return c - 'A';
-        }
-        if (c >= 'a' && c <= 'z') {
-            return c - 'a' + 26;
-        }
-        if (c >= '0' && c <= '9') {
-            return c - '0' + 52;
-        }
-        if (c == '+') {
-            return 62;
-        }
-        if (c == '/') {
-            return 63;
-        }
-        return -1;
-    };
-    bytes.clear();
-    for (size_t i = 0; i < limpo.size(); i += 4) {
-        int v[4];
-        int preenchimento = 0;
-        for (int k = 0; k < 4; ++k) {
-            const char c = limpo[i + k];
-            if (c == '=' && i + 4 == limpo.size() && k >= 2) {
-                v[k] = 0;
-                ++preenchimento;
-                continue;
-            }
-            if (preenchimento > 0 || (v[k] = valor(c)) < 0) {
-                return false;
-            }
-        }
-        const uint32_t tripla = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-        bytes += static_cast<char>(tripla >> 16);
-        if (preenchimento < 2) {
-            bytes += static_cast<char>((tripla >> 8) & 0xFF);
-        }
-        if (preenchimento < 1) {
-            bytes += static_cast<char>(tripla & 0xFF);
-        }
-    }
-    return true;
+    return limpo;
 }
 
+}  // namespace
+
 Raster RasterDoConteudo(std::string_view conteudo) {
-    conteudo = TrimBytes(conteudo);
+    conteudo = core::TrimControls(conteudo);
     if (conteudo.size() >= 10 &&
         conteudo.substr(0, 10).find_first_not_of("01") == std::string_view::npos) {
         return RasterDeTexto(conteudo);
     }
-    std::string bytes;
-    if (DecodificarBase64(conteudo, bytes) && bytes.rfind("BM", 0) == 0) {
-        return RasterDeBmp(bytes);
+    if (const auto bytes = core::DecodeBase64(SemQuebras(conteudo));
+        bytes && bytes->starts_with("BM")) {
+        return RasterDeBmp(*bytes);
     }
     const std::string caminho(conteudo);
     struct stat st {};

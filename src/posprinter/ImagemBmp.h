@@ -23,12 +23,10 @@ Raster RasterDeTexto(std::string_view arte);
 // A monochrome BMP file's bytes; raises EPosPrinterException when they are not
 // one.
 Raster RasterDeBmp(std::string_view bmp);
-// Base64 decoded; false when `texto` is not valid Base64.
-bool DecodificarBase64(std::string_view texto, std::string& bytes);
 
 // The "<bmp>" block's content: text art when its first ten characters are all 0
-// or 1, else a Base64-encoded BMP, else the path of a BMP file (a regular file
-// of bounded size).
+// or 1, else a Base64-encoded BMP (it may be broken over lines and blanks, which
+// are passed over), else the path of a BMP file (a regular file of bounded size).
 Raster RasterDoConteudo(std::string_view conteudo);
 
 }  // namespace posprinter

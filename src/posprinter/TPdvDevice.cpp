@@ -9,26 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/AsciiText.h"
 #include "platform/DateTimeFormat.h"
 #include "posprinter/CriarTransporte.h"
 #include "posprinter/TPdvDeviceNo.h"
 #include "posprinter/TPdvDeviceRaw.h"
 #include "posprinter/TPdvDeviceSerial.h"
 #include "posprinter/TPdvTag.h"
-
-namespace {
-
-std::string Maiusculas(std::string_view texto) {
-    std::string out(texto);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 TPdvDevice::TPdvDevice() {
     FAjustes.Ganchos = this;
@@ -57,7 +44,7 @@ TPdvDeviceType TPdvDevice::DeduzirTipoPorta(const std::string& porta, std::strin
     if (semResposta != nullptr) {
         semResposta->clear();
     }
-    const std::string p = Maiusculas(porta);
+    const std::string p = core::UpperAscii(porta);
     using T = TPdvDeviceType;
     if (porta == "*") {
         return T::dtRawPrinter;
@@ -87,16 +74,16 @@ TPdvDeviceType TPdvDevice::DeduzirTipoPorta(const std::string& porta, std::strin
     if (p.starts_with("DLL")) {
         return T::dtHook;
     }
-    if (p.starts_with("USB") || posprinter::LowerAscii(porta.substr(0, 7)) == "\\\\?\\usb" ||
+    if (p.starts_with("USB") || core::LowerAscii(porta.substr(0, 7)) == "\\\\?\\usb" ||
         porta.starts_with("/dev/usb/")) {
         return T::dtUSB;
     }
     // Only a name that can be a queue is asked for; a path never is.
     if (TPdvDeviceRaw::PodeSerFila(porta)) {
-        const std::string procurado = posprinter::LowerAscii(porta);
+        const std::string procurado = core::LowerAscii(porta);
         try {
             for (const auto& impressora : TPdvDeviceRaw::Impressoras()) {
-                if (posprinter::LowerAscii(impressora) == procurado) {
+                if (core::LowerAscii(impressora) == procurado) {
                     return T::dtRawPrinter;
                 }
             }
@@ -123,8 +110,8 @@ void TPdvDevice::SetPorta(const std::string& porta) {
             throw EPdvDeviceException("Não é possível mudar a Porta com o Dispositivo Ativo");
         }
     });
-    std::string valor(posprinter::TrimBytes(porta));
-    const std::string maiusculas = Maiusculas(valor);
+    std::string valor(core::TrimControls(porta));
+    const std::string maiusculas = core::UpperAscii(valor);
     if (maiusculas.starts_with("LPT") || maiusculas.starts_with("COM")) {
         valor = maiusculas;
     }
@@ -185,7 +172,7 @@ std::string TPdvDevice::NomeDocumento() const {
 }
 
 void TPdvDevice::SetNomeDocumento(std::string_view nome) {
-    FAjustes.NomeDocumento = std::string(posprinter::TrimBytes(nome));
+    FAjustes.NomeDocumento = std::string(core::TrimControls(nome));
 }
 
 void TPdvDevice::SetBaud(int value) {
@@ -289,7 +276,7 @@ void TPdvDevice::Ativar() {
             }
         }
         if (FPorta.empty() || (FAjustes.DeviceType == TPdvDeviceType::dtNenhum &&
-                               !Maiusculas(FPorta).starts_with("NULL"))) {
+                               !core::UpperAscii(FPorta).starts_with("NULL"))) {
             throw EPdvDeviceException("Porta não definida");
         }
         FDispositivo->Conectar(FPorta, FAjustes.TimeOutMilissegundos);
@@ -362,7 +349,7 @@ void TPdvDevice::SetParamsString(std::string_view texto) {
     SetMaxBandwidth(0);
     FAjustes.SendBytesCount = 0;
     FAjustes.SendBytesInterval = 0;
-    const std::string s = Maiusculas(posprinter::TrimBytes(texto));
+    const std::string s = core::UpperAscii(core::TrimControls(texto));
     // What follows the first occurrence of `chave`, without "=" and blanks, up to a blank.
     const auto valor = [&](std::string_view chave, bool& achou) -> std::string {
         const size_t pos = s.find(chave);
@@ -370,10 +357,9 @@ void TPdvDevice::SetParamsString(std::string_view texto) {
         if (!achou) {
             return {};
         }
-        std::string_view resto =
-            posprinter::TrimBytes(std::string_view(s).substr(pos + chave.size()));
+        std::string_view resto = core::TrimControls(std::string_view(s).substr(pos + chave.size()));
         if (!resto.empty() && resto.front() == '=') {
-            resto = posprinter::TrimBytes(resto.substr(1));
+            resto = core::TrimControls(resto.substr(1));
         }
         return std::string(resto.substr(0, resto.find(' ')));
     };
@@ -538,8 +524,5 @@ void TPdvDevice::GravarLog(const std::string& texto, std::string_view dados, boo
         linha += posprinter::BytesLegiveis(dados);
     }
     linha += "\n";
-    if (FILE* f = std::fopen(FArqLOG.c_str(), "ab")) {
-        std::fwrite(linha.data(), 1, linha.size(), f);
-        std::fclose(f);
-    }
+    core::AppendLogLine(FArqLOG, linha, posprinter::kRegrasLog);
 }

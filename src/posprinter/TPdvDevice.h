@@ -6,10 +6,19 @@
 #include <string_view>
 #include <vector>
 
+#include "core/LogFile.h"
 #include "posprinter/AjustesPorta.h"
 #include "posprinter/TPdvDeviceClass.h"
 #include "posprinter/TPdvDeviceTypes.h"
 #include "posprinter/UsbIdentificacao.h"
+
+namespace posprinter {
+
+// The traces of the port and of the printer (ArqLOG): made when missing, as any file a program
+// makes (0666 less the umask), never rotated; each line as it is.
+inline constexpr core::LogFileRules kRegrasLog{.create = true, .mode = 0666};
+
+}  // namespace posprinter
 
 // The receipt printer's port: holds the port string, deduces from it which transport to use,
 // makes that one (posprinter::CriarTransporte, handing it the settings and the trace) and

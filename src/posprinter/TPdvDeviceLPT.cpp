@@ -5,17 +5,14 @@
 
 #include <cerrno>
 
+#include "core/AsciiText.h"
 #include "posprinter/ArquivoDispositivo.h"
 
 using posprinter::ModoAbertura;
 
 std::string TPdvDeviceLPT::Alvo(const std::string& porta) {
     if (porta.size() >= 5) {
-        std::string prefixo = porta.substr(0, 5);
-        for (char& c : prefixo) {
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
-        if (prefixo == "FILE:") {
+        if (core::EqualsIgnoringAsciiCase(porta.substr(0, 5), "FILE:")) {
             return porta.substr(5);
         }
     }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 
+#include "core/AsciiText.h"
 #include "posprinter/TPdvTag.h"
 #include "posprinter/UsbIdentificacao.h"
 
@@ -73,7 +74,7 @@ std::string TPdvDeviceWinUSB::CaminhoDaPorta(const std::string& porta) const {
 
 std::string TPdvDeviceWinUSB::Caminho(const std::string& porta, const std::string& raizSysfs) {
     std::string resto = porta;
-    if (posprinter::LowerAscii(resto.substr(0, 3)) == "usb") {
+    if (core::LowerAscii(resto.substr(0, 3)) == "usb") {
         resto.erase(0, 3);
         if (!resto.empty() && resto.front() == ':') {
             resto.erase(0, 1);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/AsciiText.h"
 #include "platform/PrintScheduler.h"
 #include "posprinter/TPdvTag.h"
 
@@ -65,7 +66,7 @@ std::vector<std::string> TPdvDeviceRaw::Impressoras(std::string* padrao) {
 
 std::string TPdvDeviceRaw::EscolherImpressora(const std::string& porta) {
     std::string nome = porta;
-    if (posprinter::LowerAscii(nome.substr(0, 4)) == "raw:") {
+    if (core::LowerAscii(nome.substr(0, 4)) == "raw:") {
         nome.erase(0, 4);
     }
     if (nome != "*" && !PodeSerFila(nome)) {
@@ -82,9 +83,9 @@ std::string TPdvDeviceRaw::EscolherImpressora(const std::string& porta) {
         }
         return impressoras.front();
     }
-    const std::string procurado = posprinter::LowerAscii(nome);
+    const std::string procurado = core::LowerAscii(nome);
     for (const auto& impressora : impressoras) {
-        if (posprinter::LowerAscii(impressora) == procurado) {
+        if (core::LowerAscii(impressora) == procurado) {
             return impressora;
         }
     }
@@ -92,7 +93,7 @@ std::string TPdvDeviceRaw::EscolherImpressora(const std::string& porta) {
     for (const auto& impressora : impressoras) {
         const size_t arroba = impressora.find('@');
         if (arroba != std::string::npos &&
-            posprinter::LowerAscii(impressora.substr(0, arroba)) == procurado) {
+            core::LowerAscii(impressora.substr(0, arroba)) == procurado) {
             return impressora;
         }
     }

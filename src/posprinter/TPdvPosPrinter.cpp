@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "core/AsciiText.h"
 #include "platform/DateTimeFormat.h"
 #include "posprinter/CodigoPagina.h"
 #include "posprinter/CriarModelo.h"
@@ -47,7 +48,7 @@ using F = TPdvPosTipoFonte;
 
 // A whole decimal number (blanks around it allowed); false when there is none.
 bool Inteiro(std::string_view texto, int& valor) {
-    texto = posprinter::TrimBytes(texto);
+    texto = core::TrimControls(texto);
     if (texto.empty() || texto.size() > 10) {
         return false;
     }
@@ -70,7 +71,7 @@ bool Verdade(std::string_view texto, bool& valor) {
         valor = n != 0;
         return true;
     }
-    const std::string palavra = posprinter::LowerAscii(posprinter::TrimBytes(texto));
+    const std::string palavra = core::LowerAscii(core::TrimControls(texto));
     if (palavra == "true" || palavra == "false") {
         valor = palavra == "true";
         return true;
@@ -192,10 +193,7 @@ void TPdvPosPrinter::GravarLog(const std::string& linha, bool comPrefixo) {
     std::string texto =
         comPrefixo ? "-- " + platform::FormatDateTime("dd/mm hh:nn:ss:zzz") + " - " + linha : linha;
     texto += "\n";
-    if (FILE* f = std::fopen(FArqLOG.c_str(), "ab")) {
-        std::fwrite(texto.data(), 1, texto.size(), f);
-        std::fclose(f);
-    }
+    core::AppendLogLine(FArqLOG, texto, posprinter::kRegrasLog);
 }
 
 void TPdvPosPrinter::SetModelo(TPdvPosPrinterModelo modelo) {

@@ -1,32 +1,9 @@
 #include "posprinter/TPdvTag.h"
 
-namespace posprinter {
-
-std::string LowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
-std::string_view TrimBytes(std::string_view text) {
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-}  // namespace posprinter
+#include "core/AsciiText.h"
 
 void TPdvTag::SetNome(std::string_view nome) {
-    std::string value = posprinter::LowerAscii(posprinter::TrimBytes(nome));
+    std::string value = core::LowerAscii(core::TrimControls(nome));
     if (value.empty() || value.front() != '<') {
         value.insert(value.begin(), '<');
     }
@@ -43,7 +20,7 @@ TPdvTag& TPdvTags::New() {
 }
 
 const TPdvTag* TPdvTags::AcharTag(std::string_view nome) const {
-    const std::string wanted = posprinter::LowerAscii(nome);
+    const std::string wanted = core::LowerAscii(nome);
     for (const auto& tag : FItems) {
         if (tag->Nome() == wanted) {
             return tag.get();

@@ -45,12 +45,3 @@ class TPdvTags {
   private:
     std::vector<std::unique_ptr<TPdvTag>> FItems;
 };
-
-namespace posprinter {
-
-// ASCII letters lowered, every other byte as it is.
-std::string LowerAscii(std::string_view text);
-// Without leading and trailing blanks and control characters (bytes up to 0x20).
-std::string_view TrimBytes(std::string_view text);
-
-}  // namespace posprinter

@@ -1,5 +1,7 @@
 #include "posprinter/TPdvTagProcessor.h"
 
+#include "core/AsciiText.h"
+
 #include <algorithm>
 #include <map>
 
@@ -31,7 +33,7 @@ TPdvTagProcessor::TagAchada TPdvTagProcessor::AcharProximaTag(std::string_view t
     }
     // Of several "<" before the ">", the tag starts at the last one.
     const size_t comeco = texto.rfind('<', fecha);
-    achada.Tag = posprinter::LowerAscii(texto.substr(comeco, fecha - comeco + 1));
+    achada.Tag = core::LowerAscii(texto.substr(comeco, fecha - comeco + 1));
     achada.Posicao = comeco;
     return achada;
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/AsciiText.h"
 #include "posprinter/TPdvTag.h"
 
 namespace posprinter {
@@ -24,7 +25,7 @@ std::string LerLinha(const fs::path& arquivo) {
     std::ifstream in(arquivo);
     std::string linha;
     std::getline(in, linha);
-    return std::string(TrimBytes(linha));
+    return std::string(core::TrimControls(linha));
 }
 
 }  // namespace
@@ -58,8 +59,8 @@ std::vector<DispositivoUSB> DispositivosUSB(const std::string& raizSysfs) {
             }
             DispositivoUSB d;
             d.Caminho = classe.prefixoDev + nome;
-            d.Vendor = LowerAscii(LerLinha(atual / "idVendor"));
-            d.Produto = LowerAscii(LerLinha(atual / "idProduct"));
+            d.Vendor = core::LowerAscii(LerLinha(atual / "idVendor"));
+            d.Produto = core::LowerAscii(LerLinha(atual / "idProduct"));
             d.Nome = LerLinha(atual / "product");
             dispositivos.push_back(std::move(d));
         }
@@ -72,26 +73,26 @@ std::vector<DispositivoUSB> DispositivosUSB(const std::string& raizSysfs) {
 IdentificacaoUSB Identificar(const std::string& tabela, const std::string& vendor,
                              const std::string& produto) {
     IdentificacaoUSB id;
-    const std::string v = LowerAscii(vendor);
-    const std::string p = LowerAscii(produto);
+    const std::string v = core::LowerAscii(vendor);
+    const std::string p = core::LowerAscii(produto);
     std::istringstream in(tabela);
     std::string linha;
     std::string secao;
     while (std::getline(in, linha)) {
-        const std::string_view t = TrimBytes(linha);
+        const std::string_view t = core::TrimControls(linha);
         if (t.empty() || t.front() == ';') {
             continue;
         }
         if (t.front() == '[' && t.back() == ']') {
-            secao = LowerAscii(t.substr(1, t.size() - 2));
+            secao = core::LowerAscii(t.substr(1, t.size() - 2));
             continue;
         }
         const size_t igual = t.find('=');
         if (igual == std::string_view::npos) {
             continue;
         }
-        const std::string chave = LowerAscii(TrimBytes(t.substr(0, igual)));
-        const std::string valor(TrimBytes(t.substr(igual + 1)));
+        const std::string chave = core::LowerAscii(core::TrimControls(t.substr(0, igual)));
+        const std::string valor(core::TrimControls(t.substr(igual + 1)));
         if (secao == "vendors" && chave == v) {
             id.Fabricante = valor;
         } else if (secao == v && chave == p) {

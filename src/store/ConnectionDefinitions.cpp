@@ -1,11 +1,10 @@
 #include "store/ConnectionDefinitions.h"
 
-#include <algorithm>
-#include <cctype>
 #include <map>
 #include <mutex>
 #include <utility>
 
+#include "core/AsciiText.h"
 #include "store/ConnectionPool.h"
 
 namespace store {
@@ -13,10 +12,7 @@ namespace store {
 namespace {
 
 bool SameKey(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+    return core::EqualsIgnoringAsciiCase(a, b);
 }
 
 struct Registry {

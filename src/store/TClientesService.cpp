@@ -1,5 +1,6 @@
 #include "store/TClientesService.h"
 
+#include "core/AsciiText.h"
 #include "core/RequestLog.h"
 #include "store/EClienteNaoEncontrado.h"
 #include "store/SqlLiteral.h"
@@ -7,20 +8,6 @@
 namespace {
 
 using store::QuotedStr;
-
-// Without the blanks and control characters at either end.
-std::string Trimmed(const std::string& text) {
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    std::size_t first = 0;
-    std::size_t last = text.size();
-    while (first < last && blank(text[first])) {
-        ++first;
-    }
-    while (last > first && blank(text[last - 1])) {
-        --last;
-    }
-    return text.substr(first, last - first);
-}
 
 enum class Columns { AsStored, Normalized };
 
@@ -46,7 +33,7 @@ std::string GetClientesSql() {
 
 std::string GetClienteSql(const std::string& ARegistro) {
     return "select registro, nome, cgc, ie from clifor where registro = " +
-           QuotedStr(Trimmed(ARegistro));
+           QuotedStr(std::string(core::TrimControls(ARegistro)));
 }
 
 std::string PostSql(int registro, const TCliente& ACliente) {

@@ -1,8 +1,8 @@
 #include "store/TServiceBase.h"
 
-#include <charconv>
 #include <string_view>
 
+#include "core/AsciiText.h"
 #include "core/RequestLog.h"
 #include "store/ConnectionDefinition.h"
 #include "store/SqlLiteral.h"
@@ -34,13 +34,7 @@ int TServiceBase::GetId(store::Connection& con, const std::string& Tabela) {
         if (!value) {
             return -1;
         }
-        int id = 0;
-        const char* end = value->data() + value->size();
-        const auto result = std::from_chars(value->data(), end, id);
-        if (result.ec != std::errc() || result.ptr != end) {
-            return -1;
-        }
-        return id;
+        return core::ParseInteger<int>(*value).value_or(-1);
     } catch (const std::exception& e) {
         core::RequestLog::Error("TServiceBase.GetId(" + Tabela + "): " + e.what());
         return -1;

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "core/AsciiText.h"
 #include "core/Md5.h"
 #include "platform/FileIo.h"
 
@@ -192,11 +193,16 @@ std::optional<Registro> LeLinha(std::string_view linha) {
         return std::nullopt;
     }
     Registro r;
-    if (campos[1].empty() || campos[1].size() > 19 ||
+    // Digits only, at most 19 of them: a number that always fits.
+    if (campos[1].size() > 19 ||
         campos[1].find_first_not_of("0123456789") != std::string_view::npos) {
         return std::nullopt;
     }
-    r.id = std::stoull(std::string(campos[1]));
+    const auto id = core::ParseInteger<std::uint64_t>(campos[1]);
+    if (!id) {
+        return std::nullopt;
+    }
+    r.id = *id;
     const auto estado = EstadoDoNome(campos[2]);
     if (!estado || (campos[3] != "0" && campos[3] != "1")) {
         return std::nullopt;

@@ -15,12 +15,9 @@ struct LimitesLog {
 
 // Appends "-- dd/mm hh:nn:ss:zzz - " + `linha` + CR LF to `arquivo` in Windows-1252, creating the
 // file (not its folder, owner-only: it holds receipt text) when missing. A line that would take
-// the file past its bound first moves it to the older files, so lines are never torn. A log that
-// cannot be written is ignored.
+// the file past its bound first moves it to the older files (core::OlderLogFile), so lines are
+// never torn. A log that cannot be written is ignored.
 void AnexaLinhaLog(const std::string& arquivo, std::string_view linha, LimitesLog limites = {});
-
-// The name of the `n`-th older file of the log `arquivo`: "TEF_LOG.txt", 2 -> "TEF_LOG.2.txt".
-std::string ArquivoLogAntigo(const std::string& arquivo, int n);
 
 // `linha` with its control characters written as readable tags: "[CR]", "[LF]", "[TAB]",
 // "[ESC]", "[DEL]", the others as "[#n]".

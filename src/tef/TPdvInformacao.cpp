@@ -2,25 +2,11 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 #include "tef/Decimal.h"
 #include "tef/EPdvTEF.h"
 
 namespace tef {
-
-std::string Trim(std::string_view texto) {
-    const auto branco = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    size_t inicio = 0;
-    size_t fim = texto.size();
-    while (inicio < fim && branco(texto[inicio])) {
-        ++inicio;
-    }
-    while (fim > inicio && branco(texto[fim - 1])) {
-        --fim;
-    }
-    return std::string(texto.substr(inicio, fim - inicio));
-}
 
 std::string SoDigitos(std::string_view texto) {
     std::string digitos;
@@ -30,40 +16,6 @@ std::string SoDigitos(std::string_view texto) {
         }
     }
     return digitos;
-}
-
-bool LeInteiro(std::string_view texto, std::int64_t& valor) {
-    size_t i = 0;
-    bool negativo = false;
-    if (i < texto.size() && (texto[i] == '-' || texto[i] == '+')) {
-        negativo = texto[i] == '-';
-        ++i;
-    }
-    if (i == texto.size()) {
-        return false;
-    }
-    // Accumulated as a negative number, which reaches the 64-bit minimum.
-    std::int64_t acumulado = 0;
-    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-    for (; i < texto.size(); ++i) {
-        const char c = texto[i];
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        const int d = c - '0';
-        if (acumulado < (kMin + d) / 10) {
-            return false;
-        }
-        acumulado = acumulado * 10 - d;
-    }
-    if (!negativo) {
-        if (acumulado == kMin) {
-            return false;
-        }
-        acumulado = -acumulado;
-    }
-    valor = acumulado;
-    return true;
 }
 
 }  // namespace tef
@@ -102,12 +54,7 @@ void TPdvInformacao::SetAsString(std::string valor) {
 }
 
 int TPdvInformacao::AsInteger() const {
-    std::int64_t valor = 0;
-    if (!tef::LeInteiro(tef::Trim(FValor), valor) || valor < std::numeric_limits<int>::min() ||
-        valor > std::numeric_limits<int>::max()) {
-        return 0;
-    }
-    return static_cast<int>(valor);
+    return core::ParseInteger<int>(core::TrimControls(FValor)).value_or(0);
 }
 
 void TPdvInformacao::SetAsInteger(int valor) {
@@ -116,8 +63,7 @@ void TPdvInformacao::SetAsInteger(int valor) {
 }
 
 std::int64_t TPdvInformacao::AsInt64() const {
-    std::int64_t valor = 0;
-    return tef::LeInteiro(tef::Trim(FValor), valor) ? valor : 0;
+    return core::ParseInteger<std::int64_t>(core::TrimControls(FValor)).value_or(0);
 }
 
 void TPdvInformacao::SetAsInt64(std::int64_t valor) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/AsciiText.h"
 #include "tef/TDateTime.h"
 
 // The kind of value last stored in a TPdvInformacao.
@@ -70,11 +71,10 @@ class TPdvInformacao {
 namespace tef {
 
 // Text without its leading and trailing characters up to the blank (control characters too).
-std::string Trim(std::string_view texto);
+inline std::string Trim(std::string_view texto) {
+    return std::string(core::TrimControls(texto));
+}
 // Only the ASCII digits of `texto`.
 std::string SoDigitos(std::string_view texto);
-// The decimal integer in `texto` (optional sign, digits, nothing else); false when it is not
-// one or does not fit.
-bool LeInteiro(std::string_view texto, std::int64_t& valor);
 
 }  // namespace tef

@@ -1,3 +1,9 @@
+// The TEF component (TPdvTEFD), split by subject over three files:
+// - this one: its settings, the choice of gateway, the log, initialisation and the operations
+//   it passes on to the selected gateway (TPdvTEFDClass);
+// - TPdvTEFDPendentes.cpp: the pending responses (confirm, undo, delete, print the receipts);
+// - TPdvTEFDHost.cpp: the host interface (messages, printer commands, questions about the sale).
+
 #include "tef/TPdvTEFD.h"
 
 #include <sys/stat.h>

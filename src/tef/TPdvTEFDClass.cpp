@@ -1,3 +1,9 @@
+// A gateway of the TEF component (TPdvTEFDClass), split by subject over three files:
+// - this one: the file exchange with the gateway program (request, status and response files,
+//   the waits for them), its activity check and its initialisation;
+// - TPdvTEFDClassOperacoes.cpp: the operations and how their responses are judged;
+// - TPdvTEFDClassRecuperacao.cpp: the recovery of what an earlier run left pending.
+
 #include "tef/TPdvTEFDClass.h"
 
 #include <sys/stat.h>
@@ -5,18 +11,21 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <ctime>
 #include <optional>
 #include <thread>
 
+#include "core/AsciiText.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/ProgramTrust.h"
+#include "tef/CamposTEF.h"
 #include "tef/CopiaSeguranca.h"
 #include "tef/EPdvTEF.h"
 #include "tef/LogTEF.h"
 #include "tef/TPdvTEFD.h"
+
+namespace campo = tef::campo;
 
 namespace {
 
@@ -210,7 +219,8 @@ void TPdvTEFDClass::VerificaPastasDeTroca() const {
 bool TPdvTEFDClass::RespostaIncompleta(std::string_view bytes) const {
     TPdvTEFArquivo todas;
     todas.CarregaBytes(bytes);
-    if (todas.AchaLinha(999, 999) >= 0 && !todas.LeInformacao(999, 999).AsString().empty()) {
+    if (todas.AchaLinha(campo::Trailer, campo::SequenciaTrailer) >= 0 &&
+        !todas.LeInformacao(campo::Trailer, campo::SequenciaTrailer).AsString().empty()) {
         return false;
     }
     std::string_view terminadas = bytes;
@@ -220,9 +230,11 @@ bool TPdvTEFDClass::RespostaIncompleta(std::string_view bytes) const {
     }
     TPdvTEFArquivo lidas;
     lidas.CarregaBytes(terminadas);
-    const std::string header =
-        lidas.AchaLinha(0, 0) >= 0 ? lidas.LeInformacao(0, 0).AsString() : "";
-    const int id = lidas.AchaLinha(1, 0) >= 0 ? lidas.LeInformacao(1, 0).AsInteger() : 0;
+    const std::string header = lidas.AchaLinha(campo::Header, 0) >= 0
+                                   ? lidas.LeInformacao(campo::Header, 0).AsString()
+                                   : "";
+    const int id =
+        lidas.AchaLinha(campo::ID, 0) >= 0 ? lidas.LeInformacao(campo::ID, 0).AsInteger() : 0;
     return (header.empty() || header == FReq->Header()) && (id == 0 || id == FReq->ID());
 }
 
@@ -306,7 +318,7 @@ void TPdvTEFDClass::FinalizarRequisicao() {
     }
     const std::string header = FReq->Header();
     GravaLog(Name + " FinalizarRequisicao: " + header + ", Fechando arquivo: " + FArqTemp);
-    FReq->GravaInformacao(999, 999, "0");
+    FReq->GravaInformacao(campo::Trailer, campo::SequenciaTrailer, "0");
     FReq->Conteudo().GravarArquivo(FArqTemp, true);
     if (LogDebug) {
         GravaLog(FReq->Conteudo().Texto());
@@ -507,9 +519,7 @@ void TPdvTEFDClass::Inicializar() {
         }
     }
     if (tef::ArquivoExiste(FArqResp) && LeArquivoOuIsola(FArqResp) == Leitura::Lido) {
-        std::string status = tef::Trim(FResp->StatusTransacao);
-        std::transform(status.begin(), status.end(), status.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        const std::string status = core::UpperAscii(core::TrimControls(FResp->StatusTransacao));
         if (std::string("|FF|101|").find("|" + status + "|") != std::string::npos) {
             ApagaEVerifica(FArqResp);
         }

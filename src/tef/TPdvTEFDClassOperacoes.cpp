@@ -2,12 +2,15 @@
 // its checks, the confirmation and the undo, reports, and the backup copy of every approval.
 
 #include "platform/NumberFormat.h"
+#include "tef/CamposTEF.h"
 #include "tef/CopiaSeguranca.h"
 #include "tef/Decimal.h"
 #include "tef/EPdvTEF.h"
 #include "tef/TPdvTEFD.h"
 #include "tef/TPdvTEFDClass.h"
 #include "tef/TPdvTEFDClassTXT.h"
+
+namespace campo = tef::campo;
 
 namespace {
 
@@ -131,7 +134,7 @@ bool TPdvTEFDClass::CHQ(double Valor, const std::string& IndiceFPG_ECF,
 
 bool TPdvTEFDClass::CDP(const std::string& EntidadeCliente, std::string& Resposta) {
     IniciarRequisicao("CDP");
-    FReq->GravaInformacao(6, 0, EntidadeCliente);
+    FReq->GravaInformacao(campo::TipoPessoa, 0, EntidadeCliente);
     AdicionarIdentificacao();
     FinalizarRequisicao();
     return LeEProcessa(*this, *FResp, [&] { Resposta = FResp->DocumentoPessoa; });
@@ -362,8 +365,9 @@ bool TPdvTEFDClass::ProcessarRespostaPagamento(const std::string& IndiceFPG_ECF,
 
     // This system gives neither discount nor cash back: an approval of another amount than the
     // sale's is undone.
-    const std::string valorAprovado = FResp->Conteudo().LeInformacao(3, 0).AsString();
-    const bool semValor = FResp->Conteudo().AchaLinha(3, 0) < 0;
+    const std::string valorAprovado =
+        FResp->Conteudo().LeInformacao(campo::ValorTotal, 0).AsString();
+    const bool semValor = FResp->Conteudo().AchaLinha(campo::ValorTotal, 0) < 0;
     if (!semValor && (!tef::CabeEmCentavos(FResp->ValorTotal) ||
                       tef::EmCentavos(FResp->ValorTotal) != tef::EmCentavos(Valor))) {
         const std::string aprovado = tef::CabeEmCentavos(FResp->ValorTotal)

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <map>
 
+#include "tef/CamposTEF.h"
 #include "tef/CopiaSeguranca.h"
 #include "tef/Decimal.h"
 #include "tef/EPdvTEF.h"
@@ -21,6 +22,8 @@
 #include "tef/TPdvTEFD.h"
 #include "tef/TPdvTEFDClass.h"
 #include "tef/TPdvTEFLinha.h"
+
+namespace campo = tef::campo;
 
 namespace {
 
@@ -36,13 +39,14 @@ bool MesmaTransacao(const TPdvTEFResp& a, const TPdvTEFResp& b) {
 }
 
 // The fields an undo (NCN) needs, and those that name the transaction in the log.
-constexpr const char* kCamposDoDesfazer[] = {"000-000", "001-000", "002-000", "009-000",
-                                             "010-000", "012-000", "027-000"};
+constexpr int kCamposDoDesfazer[] = {campo::Header,          campo::ID,   campo::DocumentoVinculado,
+                                     campo::StatusTransacao, campo::Rede, campo::NSU,
+                                     campo::Finalizacao};
 
-// The values of `chaves` in an exchange file read line by line, whatever its size and whatever
-// else it holds; a line longer than any field is passed over.
-std::map<std::string, std::string> CamposLinhaALinha(const std::string& arquivo) {
-    std::map<std::string, std::string> campos;
+// The values of those fields (at sequence 0) in an exchange file read line by line, whatever its
+// size and whatever else it holds; a line longer than any field is passed over.
+std::map<int, std::string> CamposLinhaALinha(const std::string& arquivo) {
+    std::map<int, std::string> campos;
     const int fd = ::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return campos;
@@ -53,9 +57,9 @@ std::map<std::string, std::string> CamposLinhaALinha(const std::string& arquivo)
     const auto fecha = [&] {
         if (!longa && linha.size() > 10 && linha.compare(7, 3, " = ") == 0) {
             const std::string chave = linha.substr(0, 7);
-            for (const char* procurada : kCamposDoDesfazer) {
-                if (chave == procurada && campos.count(chave) == 0) {
-                    campos.emplace(chave, tef::Trim(tef::DecodificaTexto(linha.substr(10))));
+            for (const int procurado : kCamposDoDesfazer) {
+                if (chave == NomeCampo(procurado, 0) && campos.count(procurado) == 0) {
+                    campos.emplace(procurado, tef::Trim(tef::DecodificaTexto(linha.substr(10))));
                 }
             }
         }
@@ -160,7 +164,8 @@ TPdvTEFDClass::Leitura TPdvTEFDClass::LeArquivoOuIsola(const std::string& arquiv
         if (tef::CabeEmCentavos(FResp->ValorTotal)) {
             return Leitura::Lido;
         }
-        motivo = "valor fora do intervalo: " + FResp->Conteudo().LeInformacao(3, 0).AsString();
+        motivo = "valor fora do intervalo: " +
+                 FResp->Conteudo().LeInformacao(campo::ValorTotal, 0).AsString();
     } catch (const EPdvTEFArquivo& e) {
         if (!tef::ArquivoExiste(arquivo)) {
             FResp->Clear();
@@ -173,7 +178,7 @@ TPdvTEFDClass::Leitura TPdvTEFDClass::LeArquivoOuIsola(const std::string& arquiv
     FResp->Clear();
     // An approval in the gateway's response file is undone from the fields that can be read.
     const std::string registro = arquivo == FArqResp ? SalvaParaDesfazer(arquivo) : std::string();
-    const bool aprovacao = tef::StatusAprovado(CamposLinhaALinha(arquivo)["009-000"]);
+    const bool aprovacao = tef::StatusAprovado(CamposLinhaALinha(arquivo)[campo::StatusTransacao]);
     std::string isolado;
     try {
         // Kept in the program's own backup folder, not in the gateway's.
@@ -196,19 +201,19 @@ TPdvTEFDClass::Leitura TPdvTEFDClass::LeArquivoOuIsola(const std::string& arquiv
 
 std::string TPdvTEFDClass::SalvaParaDesfazer(const std::string& arquivo) {
     auto campos = CamposLinhaALinha(arquivo);
-    if (!tef::StatusAprovado(campos["009-000"]) || campos["010-000"].empty() ||
-        campos["012-000"].empty()) {
+    if (!tef::StatusAprovado(campos[campo::StatusTransacao]) || campos[campo::Rede].empty() ||
+        campos[campo::NSU].empty()) {
         return {};
     }
     TPdvTEFArquivo registro;
-    for (const auto& [chave, valor] : campos) {
-        registro.GravaInformacao(chave, valor);
+    for (const auto& [identificacao, valor] : campos) {
+        registro.GravaInformacao(identificacao, 0, valor);
     }
-    registro.GravaInformacao("999-999", "0");
+    registro.GravaInformacao(campo::Trailer, campo::SequenciaTrailer, "0");
     const std::string nome = GravaRegistroDesfazer(registro);
     if (!nome.empty()) {
         GravaLogSemFalha(Name + " Aprovação ilegível guardada para desfazer: NSU " +
-                         campos["012-000"] + " -> " + nome);
+                         campos[campo::NSU] + " -> " + nome);
     }
     return nome;
 }
@@ -309,7 +314,7 @@ bool TPdvTEFDClass::DesfazerAprovacao(const std::string& motivo) {
     // The record holds what an undo needs; an amount no sale can have would make it unreadable.
     TPdvTEFArquivo conteudo = resposta->Conteudo();
     if (!tef::CabeEmCentavos(resposta->ValorTotal)) {
-        conteudo.GravaInformacao(3, 0, "");
+        conteudo.GravaInformacao(campo::ValorTotal, 0, "");
     }
     const std::string registro = GravaRegistroDesfazer(conteudo);
     if (!registro.empty()) {

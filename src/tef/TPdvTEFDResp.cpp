@@ -1,9 +1,12 @@
 #include "tef/TPdvTEFDResp.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "core/AsciiText.h"
 #include "platform/CodePage.h"
+#include "tef/CamposTEF.h"
+
+namespace campo = tef::campo;
 
 void TPdvTEFDResp::Assign(const TPdvTEFResp& Source) {
     if (const auto* d = dynamic_cast<const TPdvTEFDResp*>(&Source)) {
@@ -15,9 +18,11 @@ void TPdvTEFDResp::Assign(const TPdvTEFResp& Source) {
 }
 
 void TPdvTEFDResp::ProcessarTipoInterno(const TPdvTEFLinha& Linha) {
-    if (Linha.Identificacao() == 899 && Linha.Sequencia() == 2) {
+    if (Linha.Identificacao() == campo::Interno &&
+        Linha.Sequencia() == campo::interno::IndiceFPG_ECF) {
         FIndiceFPG_ECF = Linha.Informacao().AsString();
-    } else if (Linha.Identificacao() == 899 && Linha.Sequencia() == 3) {
+    } else if (Linha.Identificacao() == campo::Interno &&
+               Linha.Sequencia() == campo::interno::OrdemPagamento) {
         FOrdemPagamento = Linha.Informacao().AsInteger();
     } else {
         TPdvTEFResp::ProcessarTipoInterno(Linha);
@@ -32,12 +37,13 @@ void TPdvTEFDResp::Clear() {
 
 void TPdvTEFDResp::SetIndiceFPG_ECF(const std::string& valor) {
     FIndiceFPG_ECF = valor;
-    FConteudo.GravaInformacao(899, 2, valor);
+    FConteudo.GravaInformacao(campo::Interno, campo::interno::IndiceFPG_ECF, valor);
 }
 
 void TPdvTEFDResp::SetOrdemPagamento(int valor) {
     FOrdemPagamento = valor;
-    FConteudo.GravaInformacao(899, 3, std::to_string(valor));
+    FConteudo.GravaInformacao(campo::Interno, campo::interno::OrdemPagamento,
+                              std::to_string(valor));
 }
 
 bool TPdvTEFDRespTXT::TransacaoAprovada() const {
@@ -45,18 +51,9 @@ bool TPdvTEFDRespTXT::TransacaoAprovada() const {
 }
 
 bool tef::StatusAprovado(const std::string& texto) {
-    const std::string status = tef::Trim(texto);
-    std::int64_t numero = -1;
-    if (!tef::LeInteiro(status, numero)) {
-        numero = -1;
-    }
-    if (numero == 0) {
-        return true;
-    }
-    std::string maiusculo = status;
-    std::transform(maiusculo.begin(), maiusculo.end(), maiusculo.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return maiusculo == "P1";
+    const std::string_view status = core::TrimControls(texto);
+    return core::ParseInteger<std::int64_t>(status) == 0 ||
+           core::EqualsIgnoringAsciiCase(status, "P1");
 }
 
 std::string TPdvTEFDRespTXT::AjustaLinhaImagemComprovante(const std::string& Linha) {
@@ -86,160 +83,160 @@ void TPdvTEFDRespTXT::ConteudoToProperty() {
         const std::string& texto = info.AsString();
         const int seq = linha.Sequencia();
         switch (linha.Identificacao()) {
-            case 0:
+            case campo::Header:
                 FHeader = texto;
                 break;
-            case 1:
+            case campo::ID:
                 FID = info.AsInteger();
                 break;
-            case 2:
+            case campo::DocumentoVinculado:
                 DocumentoVinculado = texto;
                 break;
-            case 3:
+            case campo::ValorTotal:
                 ValorTotal = info.AsFloat();
                 break;
-            case 4:
+            case campo::Moeda:
                 Moeda = info.AsInteger();
                 break;
-            case 5:
+            case campo::CMC7:
                 CMC7 = texto;
                 break;
-            case 6:
+            case campo::TipoPessoa:
                 TipoPessoa = texto.empty() ? ' ' : platform::Utf8ToCp1252(texto).front();
                 break;
-            case 7:
+            case campo::DocumentoPessoa:
                 DocumentoPessoa = texto;
                 break;
-            case 8:
+            case campo::DataCheque:
                 DataCheque = info.AsDate();
                 break;
-            case 9:
+            case campo::StatusTransacao:
                 StatusTransacao = texto;
                 break;
-            case 10:
+            case campo::Rede:
                 if (seq == 0) {
                     Rede = texto;
-                } else if (seq == 1) {
+                } else if (seq == campo::rede::CNPJCredenciadora) {
                     NFCeSAT.CNPJCredenciadora = texto;
-                } else if (seq == 4) {
+                } else if (seq == campo::rede::BIN) {
                     BIN = texto;
-                } else if (seq == 5) {
+                } else if (seq == campo::rede::UltimosQuatroDigitos) {
                     NFCeSAT.UltimosQuatroDigitos = texto;
                 }
                 break;
-            case 11:
+            case campo::TipoTransacao:
                 TipoTransacao = info.AsInteger();
                 break;
-            case 12:
+            case campo::NSU:
                 NSU = texto;
                 break;
-            case 13:
+            case campo::CodigoAutorizacaoTransacao:
                 CodigoAutorizacaoTransacao = texto;
                 break;
-            case 14:
+            case campo::NumeroLoteTransacao:
                 NumeroLoteTransacao = info.AsInt64();
                 break;
-            case 15:
+            case campo::DataHoraTransacaoHost:
                 DataHoraTransacaoHost = info.AsTimeStamp();
                 break;
-            case 16:
+            case campo::DataHoraTransacaoLocal:
                 DataHoraTransacaoLocal = info.AsTimeStamp();
                 break;
-            case 17:
+            case campo::TipoParcelamento:
                 TipoParcelamento = info.AsInteger();
                 ParceladoPor = TipoParcelamento == 0   ? parcLoja
                                : TipoParcelamento == 1 ? parcADM
                                                        : parcNenhum;
                 break;
-            case 18:
+            case campo::QtdParcelas:
                 QtdParcelas = std::min(info.AsInteger(), kMaximoSequencia);
                 break;
-            case 19:
+            case campo::VencimentoParcela:
                 temParcelas = true;
                 break;
-            case 22:
+            case campo::DataTransacaoComprovante:
                 DataHoraTransacaoComprovante += info.AsDate();
                 break;
-            case 23:
+            case campo::HoraTransacaoComprovante:
                 DataHoraTransacaoComprovante += info.AsTime();
                 break;
-            case 24:
+            case campo::DataPreDatado:
                 DataPreDatado = info.AsDate();
                 break;
-            case 25:
+            case campo::NSUTransacaoCancelada:
                 NSUTransacaoCancelada = texto;
                 break;
-            case 26:
+            case campo::DataHoraTransacaoCancelada:
                 DataHoraTransacaoCancelada = info.AsTimeStamp();
                 break;
-            case 27:
+            case campo::Finalizacao:
                 Finalizacao = texto;
                 break;
-            case 28:
+            case campo::QtdLinhasComprovante:
                 QtdLinhasComprovante = std::min(info.AsInteger(), kMaximoSequencia);
                 break;
-            case 30:
+            case campo::TextoEspecialOperador:
                 TextoEspecialOperador = texto;
                 break;
-            case 31:
+            case campo::TextoEspecialCliente:
                 TextoEspecialCliente = texto;
                 break;
-            case 32:
+            case campo::Autenticacao:
                 Autenticacao = texto;
                 break;
-            case 33:
+            case campo::Banco:
                 Banco = texto;
                 break;
-            case 34:
+            case campo::Agencia:
                 Agencia = texto;
                 break;
-            case 35:
+            case campo::AgenciaDC:
                 AgenciaDC = texto;
                 break;
-            case 36:
+            case campo::Conta:
                 Conta = texto;
                 break;
-            case 37:
+            case campo::ContaDC:
                 ContaDC = texto;
                 break;
-            case 38:
+            case campo::Cheque:
                 Cheque = texto;
                 break;
-            case 39:
+            case campo::ChequeDC:
                 ChequeDC = texto;
                 break;
-            case 40:
+            case campo::NomeAdministradora:
                 NomeAdministradora = texto;
                 break;
-            case 131:
+            case campo::Instituicao:
                 Instituicao = texto;
                 break;
-            case 132:
+            case campo::CodigoBandeiraPadrao:
                 CodigoBandeiraPadrao = texto;
                 break;
-            case 136:
+            case campo::BIN:
                 BIN = texto;
                 break;
-            case 300:
-                if (seq == 1) {
+            case campo::DadosCartao:
+                if (seq == campo::cartao::DataExpiracao) {
                     NFCeSAT.DataExpiracao = texto;
-                } else if (seq == 2) {
+                } else if (seq == campo::cartao::DonoCartao) {
                     NFCeSAT.DonoCartao = texto;
                 }
                 break;
-            case 600:
+            case campo::CNPJCredenciadora:
                 NFCeSAT.CNPJCredenciadora = texto;
                 break;
-            case 601:
+            case campo::Bandeira:
                 NFCeSAT.Bandeira = texto;
                 break;
-            case 602:
+            case campo::Autorizacao:
                 NFCeSAT.Autorizacao = texto;
                 break;
-            case 603:
+            case campo::CodCredenciadora:
                 NFCeSAT.CodCredenciadora = texto;
                 break;
-            case 999:
+            case campo::Trailer:
                 Trailer = texto;
                 break;
             default:
@@ -251,11 +248,12 @@ void TPdvTEFDRespTXT::ConteudoToProperty() {
     if (QtdLinhasComprovante > 0) {
         int seq = 1;
         for (; seq <= QtdLinhasComprovante; ++seq) {
-            ImagemComprovante1aVia.push_back(
-                AjustaLinhaImagemComprovante(FConteudo.LeInformacao(29, seq).AsString()));
+            ImagemComprovante1aVia.push_back(AjustaLinhaImagemComprovante(
+                FConteudo.LeInformacao(campo::LinhaComprovante, seq).AsString()));
         }
         for (; seq <= kMaximoSequencia; ++seq) {
-            const std::string linha = tef::Trim(FConteudo.LeInformacao(29, seq).AsString());
+            const std::string linha =
+                tef::Trim(FConteudo.LeInformacao(campo::LinhaComprovante, seq).AsString());
             if (linha.empty()) {
                 break;
             }
@@ -273,9 +271,9 @@ void TPdvTEFDRespTXT::ConteudoToProperty() {
     if (temParcelas) {
         for (int seq = 1; seq <= QtdParcelas; ++seq) {
             TPdvTEFRespParcela parcela;
-            parcela.Vencimento = FConteudo.LeInformacao(19, seq).AsDate();
-            parcela.Valor = FConteudo.LeInformacao(20, seq).AsFloat();
-            parcela.NSUParcela = FConteudo.LeInformacao(21, seq).AsString();
+            parcela.Vencimento = FConteudo.LeInformacao(campo::VencimentoParcela, seq).AsDate();
+            parcela.Valor = FConteudo.LeInformacao(campo::ValorParcela, seq).AsFloat();
+            parcela.NSUParcela = FConteudo.LeInformacao(campo::NSUParcela, seq).AsString();
             Parcelas.push_back(std::move(parcela));
         }
     }
@@ -297,7 +295,7 @@ void TPdvTEFDRespTXT::ConteudoToProperty() {
         case 24:
         case 25:
             TipoOperacao = opPreDatado;
-            DataPreDatado = FConteudo.LeInformacao(24, 0).AsDate();
+            DataPreDatado = FConteudo.LeInformacao(campo::DataPreDatado, 0).AsDate();
             break;
         case 40:
             TipoOperacao = opParcelado;

@@ -1,6 +1,6 @@
 #include "tef/TPdvTEFLinha.h"
 
-#include <limits>
+#include "core/AsciiText.h"
 
 std::string NomeCampo(int Identificacao, int Sequencia) {
     std::string id = std::to_string(Identificacao);
@@ -17,12 +17,7 @@ std::string NomeCampo(int Identificacao, int Sequencia) {
 namespace {
 
 int InteiroOuZero(std::string_view texto) {
-    std::int64_t valor = 0;
-    if (!tef::LeInteiro(tef::Trim(texto), valor) || valor < std::numeric_limits<int>::min() ||
-        valor > std::numeric_limits<int>::max()) {
-        return 0;
-    }
-    return static_cast<int>(valor);
+    return core::ParseInteger<int>(core::TrimControls(texto)).value_or(0);
 }
 
 }  // namespace

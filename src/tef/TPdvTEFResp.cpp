@@ -1,6 +1,9 @@
 #include "tef/TPdvTEFResp.h"
 
-#include <cctype>
+#include "core/AsciiText.h"
+#include "tef/CamposTEF.h"
+
+namespace campo = tef::campo;
 
 void TPdvTEFResp::Assign(const TPdvTEFResp& Source) {
     if (&Source == this) {
@@ -36,46 +39,45 @@ void TPdvTEFResp::SetArqBackup(const std::string& valor) {
 
 void TPdvTEFResp::SetCNFEnviado(bool valor) {
     FCNFEnviado = valor;
-    FConteudo.GravaInformacao(899, 1, valor ? "S" : "N");
+    FConteudo.GravaInformacao(campo::Interno, campo::interno::CNFEnviado, valor ? "S" : "N");
 }
 
 void TPdvTEFResp::ProcessarTipoInterno(const TPdvTEFLinha& Linha) {
-    if (Linha.Identificacao() != 899) {
+    if (Linha.Identificacao() != campo::Interno) {
         return;
     }
     const TPdvInformacao& info = Linha.Informacao();
     switch (Linha.Sequencia()) {
-        case 1: {
+        case campo::interno::CNFEnviado: {
             const std::string valor = info.AsString();
-            FCNFEnviado =
-                valor.size() == 1 && std::toupper(static_cast<unsigned char>(valor[0])) == 'S';
+            FCNFEnviado = core::EqualsIgnoringAsciiCase(valor, "S");
             break;
         }
-        case 100:
+        case campo::interno::Header:
             FHeader = info.AsString();
             break;
-        case 101:
+        case campo::interno::ID:
             FID = info.AsInteger();
             break;
-        case 102:
+        case campo::interno::DocumentoVinculado:
             DocumentoVinculado = info.AsString();
             break;
-        case 103:
+        case campo::interno::ValorTotal:
             ValorTotal += info.AsFloat();
             break;
-        case 104:
+        case campo::interno::Rede:
             Rede = info.AsString();
             break;
-        case 500:
+        case campo::interno::IdPagamento:
             IdPagamento = info.AsInteger();
             break;
-        case 501:
+        case campo::interno::IdRespostaFiscal:
             IdRespostaFiscal = info.AsInteger();
             break;
-        case 502:
+        case campo::interno::SerialPOS:
             SerialPOS = info.AsString();
             break;
-        case 503:
+        case campo::interno::Estabelecimento:
             Estabelecimento = info.AsString();
             break;
         default:

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "http/BasicAuthMiddleware.h"
 #include "http/CompressionMiddleware.h"
 #include "http/EMVCException.h"
 
@@ -103,15 +102,6 @@ TEST(ChooseEncoding, FirstAcceptableItemInTheClientsOrder) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(web::ChooseEncoding(c.header), c.chosen) << c.header;
-    }
-}
-
-TEST(DecodeBase64, StrictAlphabetOptionalPadding) {
-    EXPECT_EQ(web::DecodeBase64("dXNlcjo4NTI="), "user:852");
-    EXPECT_EQ(web::DecodeBase64("dXNlcjo4NTI"), "user:852");
-    EXPECT_EQ(web::DecodeBase64(""), "");
-    for (const char* broken : {"!!!!", "dXNlcjo4NTI==", "d", "dX=N", "dXNl cjo4NTI=", "===="}) {
-        EXPECT_FALSE(web::DecodeBase64(broken)) << broken;
     }
 }
 

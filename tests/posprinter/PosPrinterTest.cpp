@@ -433,6 +433,10 @@ TEST_F(PosPrinterTest, Pictures) {
                           "Qk1GAAAAAAAAAD4AAAAoAAAACAAAAAIAAAABAAEAAAAAAAgAAAAAAAAAAAAA"
                           "AAAAAAAAAAAAAAAAAP///wDwAAAADwAAAA== </bmp>"),
                  raster);
+    // Broken over lines, and without the padding, which Base64 allows to leave out.
+    EXPECT_BYTES(Imprimir("<bmp>Qk1GAAAAAAAAAD4AAAAoAAAACAAAAAIAAAABAAEAAAAAAAgAAAAAAAAAAAAA\r\n"
+                          "AAAAAAAAAAAAAAAAAP///wDwAAAA\r\n\tDwAAAA</bmp>"),
+                 raster);
     EXPECT_EQ(Mensagem([&] { Imprimir("<bmp>/nao/existe.bmp</bmp>"); }),
               "Arquivo: /nao/existe.bmp não encontrado");
     EXPECT_EQ(Mensagem([&] { Imprimir("<bmp>" + dir.path().string() + "</bmp>"); }),

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LogFile.h"
 #include "support/TempDir.h"
 #include "tef/EPdvTEF.h"
 #include "tef/LogTEF.h"
@@ -142,7 +143,7 @@ TEST(LogTEF, RotatesOverABoundedNumberOfFilesKeepingWholeLines) {
     for (int i = 0; i < 40; ++i) {
         tef::AnexaLinhaLog(log, "linha " + std::to_string(i), limites);
     }
-    EXPECT_EQ(tef::ArquivoLogAntigo(log, 2), dir.File("TEF_LOG.2.txt"));
+    EXPECT_EQ(core::OlderLogFile(log, 2), dir.File("TEF_LOG.2.txt"));
     std::vector<std::string> nomes;
     for (const auto& entrada : fs::directory_iterator(dir.path())) {
         nomes.push_back(entrada.path().filename().string());

@@ -69,6 +69,42 @@ TEST(TPdvTEFDReq, SettersWriteTheirFields) {
     EXPECT_EQ(req.DataHoraTransacaoComprovante(), 0);
 }
 
+// Each text property writes the one field the exchange files give it, and only that one.
+TEST(TPdvTEFDReq, EachTextPropertyWritesItsField) {
+    using Setter = void (TPdvTEFDReq::*)(const std::string&);
+    const struct {
+        Setter setter;
+        const char* linha;
+    } cases[] = {
+        {&TPdvTEFDReq::SetHeader, "000-000 = X"},
+        {&TPdvTEFDReq::SetCMC7, "005-000 = X"},
+        {&TPdvTEFDReq::SetDocumentoPessoa, "007-000 = X"},
+        {&TPdvTEFDReq::SetRede, "010-000 = X"},
+        {&TPdvTEFDReq::SetNSU, "012-000 = X"},
+        {&TPdvTEFDReq::SetCodigoAutorizacaoTransacao, "013-000 = X"},
+        {&TPdvTEFDReq::SetFinalizacao, "027-000 = X"},
+        {&TPdvTEFDReq::SetBanco, "033-000 = X"},
+        {&TPdvTEFDReq::SetAgencia, "034-000 = X"},
+        {&TPdvTEFDReq::SetAgenciaDC, "035-000 = X"},
+        {&TPdvTEFDReq::SetConta, "036-000 = X"},
+        {&TPdvTEFDReq::SetContaDC, "037-000 = X"},
+        {&TPdvTEFDReq::SetCheque, "038-000 = X"},
+        {&TPdvTEFDReq::SetChequeDC, "039-000 = X"},
+    };
+    for (const auto& c : cases) {
+        TPdvTEFDReq req;
+        (req.*c.setter)("X");
+        ASSERT_EQ(req.Conteudo().Count(), 1) << c.linha;
+        EXPECT_EQ(req.Conteudo().Linha(0).Linha(), c.linha);
+    }
+    TPdvTEFDReq req;
+    req.SetMoeda(986);
+    tef::TDateTime data = 0;
+    ASSERT_TRUE(tef::TryEncodeDate(2024, 12, 31, data));
+    req.SetDataCheque(data);
+    EXPECT_EQ(req.Conteudo().Texto(), "004-000 = 986\r\n008-000 = 31122024");
+}
+
 // The amount is converted to cents once; what the property holds is what the field says.
 TEST(TPdvTEFDReq, AmountKeptAsTheCentsWritten) {
     TPdvTEFDReq req;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "support/CaseName.h"
@@ -205,6 +207,91 @@ TEST(TPdvTEFDRespTXT, LaterLineWinsForTheSameProperty) {
     EXPECT_EQ(resp->NFCeSAT.CNPJCredenciadora, "2");
     EXPECT_EQ(resp->NFCeSAT.UltimosQuatroDigitos, "1234");
     EXPECT_EQ(resp->NFCeSAT.DataExpiracao, "12/30");
+}
+
+// Each field of a response, alone in its file, reaches the one property the exchange files give
+// it, text and integers alike; the system's own 899 fields too.
+TEST(TPdvTEFDRespTXT, EachFieldReachesItsProperty) {
+    using R = TPdvTEFDRespTXT;
+    const struct {
+        const char* linha;
+        std::function<std::string(const R&)> texto;
+    } textos[] = {
+        {"000-000 = X", [](const R& r) { return r.Header(); }},
+        {"002-000 = X", [](const R& r) { return r.DocumentoVinculado; }},
+        {"005-000 = X", [](const R& r) { return r.CMC7; }},
+        {"007-000 = X", [](const R& r) { return r.DocumentoPessoa; }},
+        {"009-000 = X", [](const R& r) { return r.StatusTransacao; }},
+        {"010-000 = X", [](const R& r) { return r.Rede; }},
+        {"010-001 = X", [](const R& r) { return r.NFCeSAT.CNPJCredenciadora; }},
+        {"010-004 = X", [](const R& r) { return r.BIN; }},
+        {"010-005 = X", [](const R& r) { return r.NFCeSAT.UltimosQuatroDigitos; }},
+        {"012-000 = X", [](const R& r) { return r.NSU; }},
+        {"013-000 = X", [](const R& r) { return r.CodigoAutorizacaoTransacao; }},
+        {"025-000 = X", [](const R& r) { return r.NSUTransacaoCancelada; }},
+        {"027-000 = X", [](const R& r) { return r.Finalizacao; }},
+        {"030-000 = X", [](const R& r) { return r.TextoEspecialOperador; }},
+        {"031-000 = X", [](const R& r) { return r.TextoEspecialCliente; }},
+        {"032-000 = X", [](const R& r) { return r.Autenticacao; }},
+        {"033-000 = X", [](const R& r) { return r.Banco; }},
+        {"034-000 = X", [](const R& r) { return r.Agencia; }},
+        {"035-000 = X", [](const R& r) { return r.AgenciaDC; }},
+        {"036-000 = X", [](const R& r) { return r.Conta; }},
+        {"037-000 = X", [](const R& r) { return r.ContaDC; }},
+        {"038-000 = X", [](const R& r) { return r.Cheque; }},
+        {"039-000 = X", [](const R& r) { return r.ChequeDC; }},
+        {"040-000 = X", [](const R& r) { return r.NomeAdministradora; }},
+        {"131-000 = X", [](const R& r) { return r.Instituicao; }},
+        {"132-000 = X", [](const R& r) { return r.CodigoBandeiraPadrao; }},
+        {"136-000 = X", [](const R& r) { return r.BIN; }},
+        {"300-001 = X", [](const R& r) { return r.NFCeSAT.DataExpiracao; }},
+        {"300-002 = X", [](const R& r) { return r.NFCeSAT.DonoCartao; }},
+        {"600-000 = X", [](const R& r) { return r.NFCeSAT.CNPJCredenciadora; }},
+        {"601-000 = X", [](const R& r) { return r.NFCeSAT.Bandeira; }},
+        {"602-000 = X", [](const R& r) { return r.NFCeSAT.Autorizacao; }},
+        {"603-000 = X", [](const R& r) { return r.NFCeSAT.CodCredenciadora; }},
+        {"999-999 = X", [](const R& r) { return r.Trailer; }},
+        {"899-002 = X", [](const R& r) { return r.IndiceFPG_ECF(); }},
+        {"899-100 = X", [](const R& r) { return r.Header(); }},
+        {"899-102 = X", [](const R& r) { return r.DocumentoVinculado; }},
+        {"899-104 = X", [](const R& r) { return r.Rede; }},
+        {"899-502 = X", [](const R& r) { return r.SerialPOS; }},
+        {"899-503 = X", [](const R& r) { return r.Estabelecimento; }},
+    };
+    for (const auto& c : textos) {
+        EXPECT_EQ(c.texto(*Resposta({c.linha})), "X") << c.linha;
+    }
+    const struct {
+        const char* linha;
+        std::function<std::int64_t(const R&)> numero;
+    } numeros[] = {
+        {"001-000 = 7", [](const R& r) { return r.ID(); }},
+        {"004-000 = 7", [](const R& r) { return r.Moeda; }},
+        {"011-000 = 7", [](const R& r) { return r.TipoTransacao; }},
+        {"014-000 = 7", [](const R& r) { return r.NumeroLoteTransacao; }},
+        {"017-000 = 7", [](const R& r) { return r.TipoParcelamento; }},
+        {"018-000 = 7", [](const R& r) { return r.QtdParcelas; }},
+        {"028-000 = 7", [](const R& r) { return r.QtdLinhasComprovante; }},
+        {"899-003 = 7", [](const R& r) { return r.OrdemPagamento(); }},
+        {"899-101 = 7", [](const R& r) { return r.ID(); }},
+        {"899-500 = 7", [](const R& r) { return r.IdPagamento; }},
+        {"899-501 = 7", [](const R& r) { return r.IdRespostaFiscal; }},
+    };
+    for (const auto& c : numeros) {
+        EXPECT_EQ(c.numero(*Resposta({c.linha})), 7) << c.linha;
+    }
+    EXPECT_EQ(Resposta({"006-000 = J"})->TipoPessoa, 'J');
+    EXPECT_DOUBLE_EQ(Resposta({"003-000 = 700"})->ValorTotal, 7.0);
+    EXPECT_DOUBLE_EQ(Resposta({"899-103 = 700"})->ValorTotal, 7.0);
+    EXPECT_TRUE(Resposta({"899-001 = S"})->CNFEnviado());
+    const tef::TDateTime dia = Data(2024, 12, 31);
+    EXPECT_DOUBLE_EQ(Resposta({"008-000 = 31122024"})->DataCheque, dia);
+    EXPECT_DOUBLE_EQ(Resposta({"024-000 = 31122024"})->DataPreDatado, dia);
+    EXPECT_DOUBLE_EQ(Resposta({"022-000 = 31122024"})->DataHoraTransacaoComprovante, dia);
+    EXPECT_GT(Resposta({"023-000 = 120000"})->DataHoraTransacaoComprovante, 0);
+    EXPECT_GT(Resposta({"015-000 = 3112120000"})->DataHoraTransacaoHost, 0);
+    EXPECT_GT(Resposta({"016-000 = 3112120000"})->DataHoraTransacaoLocal, 0);
+    EXPECT_GT(Resposta({"026-000 = 3112120000"})->DataHoraTransacaoCancelada, 0);
 }
 
 TEST(TPdvTEFDRespTXT, InternalFields) {
