@@ -180,7 +180,7 @@ void TPdvTEFDClass::IniciarRequisicao(const std::string& AHeader, int AID) {
     }
     VerificaPastasDeTroca();
     // No response file is deleted unread: an approval in it is kept aside to be undone.
-    if (!GuardaRespostaSemCopia()) {
+    if (GuardaRespostaSemCopia() == Guarda::NaoGuardada) {
         throw EPdvTEFArquivo("Resposta aprovada não pôde ser guardada para desfazer:\r\n" +
                              FArqResp);
     }
@@ -349,7 +349,7 @@ void TPdvTEFDClass::FinalizarRequisicao() {
     Apaga(FArqTemp);
     Apaga(FArqSTS);
     if (!VerificarRespostaRequisicao()) {
-        if (GuardaRespostaSemCopia()) {
+        if (GuardaRespostaSemCopia() == Guarda::Apagar) {
             Apaga(FArqResp);
         }
         FReq->Clear();
@@ -428,11 +428,16 @@ void TPdvTEFDClass::LerRespostaRequisicao() {
                 FResp->Clear();
                 FIncompleto.reset();
                 // An approval of another request is kept aside to be undone, never dropped.
-                if (!GuardaRespostaSemCopia()) {
+                // Deleted only when the guard left it: once an approval was taken away, a file
+                // there is the gateway's next response, unread.
+                const Guarda guarda = GuardaRespostaSemCopia();
+                if (guarda == Guarda::NaoGuardada) {
                     throw EPdvTEFArquivo(
                         "Resposta aprovada não pôde ser guardada para desfazer:\r\n" + FArqResp);
                 }
-                Apaga(FArqResp);
+                if (guarda == Guarda::Apagar) {
+                    Apaga(FArqResp);
+                }
                 inicio.reset();
             }
             if (LogDebug) {

@@ -258,12 +258,18 @@ class TPdvTEFDClass {
     // Reads `arquivo` into Resp; returns the bytes read.
     std::string LeResposta(const std::string& arquivo);
 
+    // What a guard of the response file left for its caller to do.
+    enum class Guarda {
+        Apagar,      // nothing in it to keep: the caller deletes it
+        Retirada,    // kept to be undone, set aside unreadable, or already gone: nothing to delete
+                     // (a file there now is a new one, unread)
+        NaoGuardada  // an approval that could be kept nowhere: it must stay
+    };
     // Called wherever the response file is about to be deleted: an approval in it that no backup
     // copy or record describes (the program stopped before the copy was written, the approval
     // came after the wait for it ended, it answers another request) is kept as a record to undo
     // in the backup folder, or, when that folder cannot take it, renamed aside beside itself.
-    // False when the file holds such an approval and could be kept nowhere: it must stay.
-    bool GuardaRespostaSemCopia();
+    Guarda GuardaRespostaSemCopia();
     // Undoes the approval in Resp at once with NCN (a record of it written first, so that an undo
     // that fails now is done by the next initialisation); true when the NCN went through.
     bool DesfazerAprovacao(const std::string& motivo);

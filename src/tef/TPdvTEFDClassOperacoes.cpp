@@ -83,7 +83,7 @@ bool TPdvTEFDClass::CRT(double Valor, const std::string& IndiceFPG_ECF,
     const std::string documento = DocumentoVinculado;
     // Approvals kept aside since the last request (and one waiting in the response file) are
     // undone before a new sale begins.
-    if (GuardaRespostaSemCopia()) {
+    if (GuardaRespostaSemCopia() != Guarda::NaoGuardada) {
         DesfazerRegistrosGuardados();
     }
     IniciarRequisicao("CRT");
@@ -338,7 +338,7 @@ bool TPdvTEFDClass::ProcessarRespostaPagamento(const std::string& IndiceFPG_ECF,
         // The response is this request's but cannot be read whole (a date the codec refuses): an
         // approval in it is undone at once from the fields that can be read.
         FResp->Clear();
-        if (GuardaRespostaSemCopia()) {
+        if (GuardaRespostaSemCopia() != Guarda::NaoGuardada) {
             DesfazerRegistrosGuardados();
         }
         throw;

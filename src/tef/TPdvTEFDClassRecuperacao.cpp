@@ -261,14 +261,14 @@ void TPdvTEFDClass::VerificarTransacoesPendentesClass(bool aVerificarCupom) {
     CancelarTransacoesPendentesClass();
 }
 
-bool TPdvTEFDClass::GuardaRespostaSemCopia() {
+TPdvTEFDClass::Guarda TPdvTEFDClass::GuardaRespostaSemCopia() {
     const std::string arquivo = FArqResp;
     if (!tef::ArquivoExiste(arquivo) || LeArquivoOuIsola(arquivo) != Leitura::Lido) {
-        return true;
+        return Guarda::Retirada;
     }
     if (!FResp->TransacaoAprovada()) {
         FResp->Clear();
-        return true;  // nothing to undo
+        return Guarda::Apagar;  // nothing to undo
     }
     const auto resposta = CopiaDaResposta();
     TPdvTEFRespostas conhecidas;
@@ -281,24 +281,24 @@ bool TPdvTEFDClass::GuardaRespostaSemCopia() {
     }
     FResp->Clear();
     if (AlgumaIgual(conhecidas, *resposta)) {
-        return true;  // its copy stands for it
+        return Guarda::Apagar;  // its copy stands for it
     }
     GravaLogSemFalha(Name + " Resposta aprovada sem cópia de segurança: NSU " + resposta->NSU +
                      " (" + resposta->Header() + " " + std::to_string(resposta->ID()) +
                      "); será desfeita");
     if (const std::string nome = GravaRegistroDesfazer(resposta->Conteudo()); !nome.empty()) {
-        GravaLogSemFalha(Name + " Guardada para desfazer: " + nome);
         ::unlink(arquivo.c_str());
-        return true;
+        GravaLogSemFalha(Name + " Guardada para desfazer: " + nome);
+        return Guarda::Retirada;
     }
     // The backup folder cannot take it: kept beside itself, under a name no request deletes.
     const std::string aoLado = arquivo + tef::kSufixoDesfazer;
     if (!tef::ArquivoExiste(aoLado) && ::rename(arquivo.c_str(), aoLado.c_str()) == 0) {
         GravaLogSemFalha(Name + " Guardada para desfazer: " + aoLado);
-        return true;
+        return Guarda::Retirada;
     }
     GravaLogSemFalha(Name + " Resposta aprovada não pôde ser guardada: " + arquivo);
-    return false;
+    return Guarda::NaoGuardada;
 }
 
 void TPdvTEFDClass::DesfazerRegistrosGuardados() {

@@ -1,7 +1,8 @@
 // Runs the status wait of an activity check against a gateway folder where nothing answers, and
-// prints how it went: "polls=N parede=S": the looks at the status file, and how far the wall
-// clock moved during the wait (seconds). Run under the clock shim to see that a wall clock set
-// forward or back mid-wait neither ends the wait early nor stretches it.
+// prints how it went: "parede=S espera=MS": how far the wall clock moved during the wait
+// (seconds) and how long the wait took on the monotonic clock (milliseconds). Run under the clock
+// shim to see that a wall clock set forward or back mid-wait neither ends the wait early nor
+// stretches it.
 
 #include <chrono>
 #include <cstdio>
@@ -22,11 +23,8 @@ int main(int argc, char** argv) {
     tef.SetEsperaSTS(1);
     tef.TEFDial().DefinirPasta(argv[1]);
     tef.TEFDial().AutoAtivarGP = false;
-    int polls = 0;
-    tef.OnAguardaResp = [&](const std::string&, int segundos, bool&) {
-        polls += segundos >= 0 ? 1 : 0;
-    };
     const auto antes = std::chrono::system_clock::now();
+    const auto inicio = std::chrono::steady_clock::now();
     try {
         tef.TEFDial().Inicializar();  // its activity check waits for a status that never comes
         std::puts("answered");
@@ -34,8 +32,10 @@ int main(int argc, char** argv) {
     } catch (const EPdvTEFDGPNaoResponde& e) {
         const auto parede = std::chrono::duration_cast<std::chrono::seconds>(
             std::chrono::system_clock::now() - antes);
-        std::printf("polls=%d parede=%lld\n%s\n", polls, static_cast<long long>(parede.count()),
-                    e.what());
+        const auto espera = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - inicio);
+        std::printf("parede=%lld espera=%lld\n%s\n", static_cast<long long>(parede.count()),
+                    static_cast<long long>(espera.count()), e.what());
         return 0;
     }
 }

@@ -145,6 +145,9 @@ TEST_F(Transporte, InterruptedStatusWaitFails) {
 TEST_F(Transporte, StatusOfAnotherRequestFailsAndRemovesTheResponseFile) {
     IniciaEInicializa();
     Reinicia({"--wrong-id-status"});
+    // The restarted simulator answers the activity check still in the folder first; its status
+    // would otherwise race the request below.
+    ASSERT_TRUE(Aguarda([&] { return sim->Diario().size() == 2 && fs::exists(Dial().ArqSTS()); }));
     tef.OnAntesFinalizarRequisicao = [&](TPdvTEFDReq&) {
         WriteFile(Dial().ArqResp(), "000-000 = ATV\r\n");
     };
@@ -163,6 +166,22 @@ TEST_F(Transporte, ResponseOfAnotherRequestIsDroppedAndTheRightOneRead) {
     EXPECT_TRUE(Logou(
         "TEF_DIAL LerRespostaRequisicao: CRT, Arquivo inválido desprezado: \"" + Dial().ArqResp() +
         "\"\r\n000-000 = CRT\r\n001-000 = " + std::to_string(Dial().Req().ID() + 1000)));
+}
+
+// The response of another request is an approval: it is kept to be undone and taken away, and
+// the gateway writes the right one at once. That one is read, not deleted with the other.
+TEST_F(Transporte, TheResponseThatFollowsAnApprovalTakenAwayIsRead) {
+    IniciaEInicializa({"--wrong-id-response"});
+    Dial().EsperaResposta = 30;  // a lost response ends the test instead of hanging it
+    tef.OnGravarLog = [this](TPdvTEFDTipo, const std::string& linha, bool&) {
+        log.push_back(linha);
+        if (linha.find("Guardada para desfazer") != std::string::npos) {
+            EXPECT_TRUE(Aguarda([&] { return fs::exists(Dial().ArqResp()); }));
+        }
+    };
+    Venda(10.00);
+    EXPECT_TRUE(Dial().Resp().TransacaoAprovada());
+    EXPECT_EQ(Dial().Resp().ID(), Dial().Req().ID());
 }
 
 // A gateway program may write its response in place; what the system finds half-written (header
@@ -424,7 +443,8 @@ struct Salto {
 class RelogioDeParede : public testing::TestWithParam<Salto> {};
 
 // The wall clock is set an hour forward, or back, 100 ms into a 1-second status wait: the wait
-// still takes its second (about 100 looks at 10 ms), neither ending at once nor lasting an hour.
+// still takes its second on the monotonic clock, neither ending at once nor lasting an hour. A
+// busy machine only makes the wait longer.
 TEST_P(RelogioDeParede, DoesNotMoveTheStatusDeadline) {
     support::TempDir dir;
     fs::create_directories(dir.File("req"));
@@ -442,11 +462,11 @@ TEST_P(RelogioDeParede, DoesNotMoveTheStatusDeadline) {
         texto += bloco;
     }
     ASSERT_EQ(::pclose(saida), 0) << texto;
-    int polls = 0;
     long long parede = 0;
-    ASSERT_EQ(std::sscanf(texto.c_str(), "polls=%d parede=%lld", &polls, &parede), 2) << texto;
+    long long espera = 0;
+    ASSERT_EQ(std::sscanf(texto.c_str(), "parede=%lld espera=%lld", &parede, &espera), 2) << texto;
     EXPECT_NEAR(static_cast<double>(parede), static_cast<double>(GetParam().segundos), 5) << texto;
-    EXPECT_GE(polls, 40) << texto;
+    EXPECT_GE(espera, 950) << texto;
     EXPECT_NE(texto.find("O gerenciador padrão TEF_DIAL não está ativo !"), std::string::npos);
 }
 

@@ -71,7 +71,7 @@ const char* const kAjuda =
     "  --ignore-repeats          do not answer a header and number answered before\n"
     "  --sale-response KIND      the response of a sale: junk, no-trailer, wrong-id-forever (one\n"
     "                            of another number, written again whenever it is removed) or\n"
-    "                            vanish (removed right after it was written)\n"
+    "                            vanish (its first two lines, removed at once)\n"
     "  --sale-field KEY=VALUE    replace a field in the response of a sale (003-000=500; "
     "repeatable)\n"
     "  --journal FILE            append one line per request: HEADER ID NSU AMOUNT FINALIZATION\n"

@@ -348,7 +348,11 @@ class Simulador {
         } else if (tipo == "no-trailer") {
             GravaAtomico(resp, texto.substr(0, texto.rfind("999-999")));
         } else if (tipo == "vanish") {
-            GravaAtomico(resp, texto);
+            // Only its header and identity, so that the system, whenever it looks, sees a
+            // response still being written, never an approval; then it is gone.
+            std::size_t fim = texto.find("\r\n");
+            fim = fim == std::string::npos ? fim : texto.find("\r\n", fim + 2);
+            GravaAtomico(resp, texto.substr(0, fim == std::string::npos ? fim : fim + 2));
             ::unlink(resp.c_str());
         } else if (tipo == "wrong-id-forever") {
             const std::string outra = Resposta(req, OutroId(id));
