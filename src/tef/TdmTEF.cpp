@@ -5,8 +5,8 @@
 #include <climits>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
-#include "core/StartupPaths.h"
 #include "core/TFuncoes.h"
 #include "platform/NumberFormat.h"
 #include "platform/Paths.h"
@@ -15,9 +15,6 @@
 #include "tef/TPdvTEFArquivo.h"
 #include "tef/TPdvTEFDDial.h"
 #include "tef/TPdvTEFDReq.h"
-
-std::unique_ptr<TdmTEF> dmTEF;
-std::string gPathIniFile;
 
 namespace {
 
@@ -65,17 +62,7 @@ std::string Regua(int colunas) {
 
 }  // namespace
 
-TdmTEF::TdmTEF() {
-    // Only a change is written: every creation after the first finds the same folder, and other
-    // request threads may be reading it.
-    const std::string pasta = platform::ExecutableFolder();
-    if (gPathSistema != pasta) {
-        gPathSistema = pasta;
-    }
-    if (gPathIniFile != gPathSistema + "Korvel.ini") {
-        gPathIniFile = gPathSistema + "Korvel.ini";
-    }
-
+TdmTEF::TdmTEF(core::ProgramPaths caminhos) : FCaminhos(std::move(caminhos)) {
     PdvTEFD.SetEsperaSTS(7);
     PdvTEFD.OnAguardaResp = [this](const std::string& arquivo, int segundos, bool& interromper) {
         PdvTEFDAguardaResp(arquivo, segundos, interromper);
@@ -127,7 +114,7 @@ TdmTEF::TdmTEF() {
 TdmTEF::~TdmTEF() = default;
 
 std::string TdmTEF::LerKorvel(const std::string& secao, const std::string& chave) const {
-    return TFuncoes::IniFileReadString(gPathIniFile, secao, chave);
+    return TFuncoes::IniFileReadString(FCaminhos.korvelIni, secao, chave);
 }
 
 void TdmTEF::AdicionarLinhaLog(const std::string& S) {
@@ -158,7 +145,8 @@ bool TdmTEF::ConfigurarTEF(std::vector<std::string>* Memo) {
     try {
         FMemo = Memo;
         PdvTEFD.SetGPAtual(gpTefDial);
-        PdvTEFD.SetArqLOG(platform::IncludeTrailingSeparator(gPathSistema) + "TEF_LOG.txt");
+        PdvTEFD.SetArqLOG(platform::IncludeTrailingSeparator(FCaminhos.pastaSistema) +
+                          "TEF_LOG.txt");
         PdvTEFD.SuportaDesconto = false;
         PdvTEFD.SuportaSaque = false;
         PdvTEFD.ConfirmarAntesDosComprovantes = true;
