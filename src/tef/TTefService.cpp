@@ -56,7 +56,9 @@ void TTefService::RegistraRecuperacao(TdmTEF& dm, bool inicializado, bool transa
     bool nadaPendente = false;
     try {
         nadaPendente = inicializado && !dm.RestaRecuperar();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // Counted as not settled: the journal does not claim what could not be checked.
+        LogSemFalha(std::string("Erro: ") + e.what());
     }
     static const std::vector<tef::TransacaoRecuperada> kNenhuma;
     const auto& recuperadas = transacoes ? dm.TransacoesRecuperadas() : kNenhuma;
@@ -186,6 +188,9 @@ TRetornoTef TTefService::Executar(const TOrdemTef& AOrdem, std::optional<std::ui
         }
 
         if (!dm.TestarTEF()) {
+            // The caller is told the fixed message; the gateway's reason is the last line of the
+            // log list, and goes to the application log.
+            LogSemFalha("Erro: " + (log.empty() ? std::string("TestarTEF") : log.back()));
             throw std::runtime_error("Impossível inicializar/encontrar Gerenciador Padrão.");
         }
         // The caller's texts cannot start lines of their own in the log.
@@ -204,10 +209,7 @@ TRetornoTef TTefService::Executar(const TOrdemTef& AOrdem, std::optional<std::ui
                 retorno.Rede = dm.FRetornoTef.Rede;
                 retorno.NSU = dm.FRetornoTef.NSU;
                 retorno.cAut = dm.FRetornoTef.cAut;
-                try {
-                    Log("CONFIRMAÇÃO PENDENTE: NSU " + core::LogText(retorno.NSU));
-                } catch (const std::exception&) {
-                }
+                LogSemFalha("CONFIRMAÇÃO PENDENTE: NSU " + core::LogText(retorno.NSU));
                 return retorno;
             }
             throw std::runtime_error(dm.MensagemFalha().empty() ? tef::kMensagemNaoProcessado
@@ -219,16 +221,14 @@ TRetornoTef TTefService::Executar(const TOrdemTef& AOrdem, std::optional<std::ui
         retorno.Rede = dm.FRetornoTef.Rede;
         retorno.NSU = dm.FRetornoTef.NSU;
         retorno.cAut = dm.FRetornoTef.cAut;
-        try {
-            Log("PROCESSANDO CONCLUÍDO.");
-        } catch (const std::exception&) {
-        }
+        LogSemFalha("PROCESSANDO CONCLUÍDO.");
     } catch (const std::exception& e) {
         retorno.Status = false;
         retorno.Mensagem = e.what();
     } catch (...) {
         retorno.Status = false;
         retorno.Mensagem = "Erro desconhecido no pagamento.";
+        LogSemFalha("Erro: " + retorno.Mensagem);
     }
     return retorno;
 }

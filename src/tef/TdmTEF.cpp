@@ -50,6 +50,14 @@ int InteiroOuZero(const std::string& texto) {
     return valor > INT_MAX ? 0 : static_cast<int>(valor);
 }
 
+// For what must not stop a payment: a log that cannot be written loses the line, not the sale.
+void GravarLogSemFalha(const std::string& texto) noexcept {
+    try {
+        TFuncoes::GravarLog(texto);
+    } catch (...) {
+    }
+}
+
 double EmReais(Currency valor) {
     return static_cast<double>(valor.TenThousandths()) / static_cast<double>(Currency::kScale);
 }
@@ -203,10 +211,7 @@ bool TdmTEF::ConfigurarTEF(std::vector<std::string>* Memo) {
         AdicionarLinhaLog("TEF Ativo");
         return true;
     } catch (const std::exception& e) {
-        try {
-            TFuncoes::GravarLog(e.what());
-        } catch (...) {
-        }
+        GravarLogSemFalha(e.what());
         return false;
     }
 }
@@ -284,7 +289,8 @@ bool TdmTEF::ProcessarPagamento(const std::string& COO, TFormaPagamento /*TipoPa
                 if (OnVendaAprovada) {
                     try {
                         OnVendaAprovada(*aprovada);
-                    } catch (const std::exception&) {
+                    } catch (const std::exception& e) {
+                        GravarLogSemFalha(std::string("Erro: ") + e.what());
                     }
                 }
             }
@@ -296,10 +302,7 @@ bool TdmTEF::ProcessarPagamento(const std::string& COO, TFormaPagamento /*TipoPa
         if (dynamic_cast<const EPdvTEFDTransacaoDesfeita*>(&e) != nullptr) {
             FMensagemFalha = e.what();
         }
-        try {
-            TFuncoes::GravarLog(std::string("Erro: ") + e.what());
-        } catch (...) {
-        }
+        GravarLogSemFalha(std::string("Erro: ") + e.what());
     }
     pendente();
     // Approvals kept aside during this sale (a late answer to an earlier request) are undone
@@ -308,10 +311,7 @@ bool TdmTEF::ProcessarPagamento(const std::string& COO, TFormaPagamento /*TipoPa
         try {
             PdvTEFD.TEFDial().DesfazerRegistrosGuardados();
         } catch (const std::exception& e) {
-            try {
-                TFuncoes::GravarLog(std::string("Erro: ") + e.what());
-            } catch (...) {
-            }
+            GravarLogSemFalha(std::string("Erro: ") + e.what());
         }
     }
     return ok;
@@ -415,8 +415,9 @@ void TdmTEF::PdvTEFDComandaECF(TPdvTEFDOperacaoECF Operacao, TPdvTEFDResp& /*Res
                 break;
         }
         RetornoECF = 1;
-    } catch (const std::exception&) {
-        // The component reports the failed command itself.
+    } catch (const std::exception& e) {
+        // The component reports the failed command itself; its cause is only known here.
+        GravarLogSemFalha(std::string("Erro: ") + e.what());
         RetornoECF = 0;
     }
 }
@@ -467,7 +468,8 @@ void TdmTEF::PdvTEFDDepoisConfirmarTransacoes(TPdvTEFDRespostasPendentes& Respos
             try {
                 OnVendaConfirmada(
                     TRetornoTef{true, {}, resp.Rede, resp.NSU, resp.CodigoAutorizacaoTransacao});
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                GravarLogSemFalha(std::string("Erro: ") + e.what());
             }
         }
     }
@@ -549,10 +551,7 @@ void TdmTEF::TestarPosPrinter() {
         if (OnErroImpressora) {
             OnErroImpressora(mensagem);
         } else {
-            try {
-                TFuncoes::GravarLog(mensagem);
-            } catch (...) {
-            }
+            GravarLogSemFalha(mensagem);
         }
     }
 }
