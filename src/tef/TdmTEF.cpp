@@ -71,6 +71,10 @@ std::string Regua(int colunas) {
 }  // namespace
 
 TdmTEF::TdmTEF(core::ProgramPaths caminhos) : FCaminhos(std::move(caminhos)) {
+    // The backup copies of approved payments, beside the other files of the program.
+    if (!FCaminhos.pastaSistema.empty()) {
+        PdvTEFD.SetPathBackup(FCaminhos.pastaSistema + "TEF");
+    }
     PdvTEFD.SetEsperaSTS(7);
     PdvTEFD.OnAguardaResp = [this](const std::string& arquivo, int segundos, bool& interromper) {
         PdvTEFDAguardaResp(arquivo, segundos, interromper);

@@ -34,7 +34,8 @@ enum TStatusVenda {
 class TdmTEF {
   public:
     // Binds the component's events and gives the printer its design values. The module reads
-    // Korvel.ini at `caminhos.korvelIni` and writes its TEF log in `caminhos.pastaSistema`.
+    // Korvel.ini at `caminhos.korvelIni`, and writes its TEF log and its backup folder "TEF" in
+    // `caminhos.pastaSistema`.
     explicit TdmTEF(core::ProgramPaths caminhos);
     ~TdmTEF();
     TdmTEF(const TdmTEF&) = delete;

@@ -68,8 +68,8 @@ class TdmTEFTest : public ::testing::Test {
     std::vector<std::string> memo;
 };
 
-// A module reads the Korvel.ini it was given, not the one beside the executable, and writes its
-// TEF log in the folder it was given.
+// A module reads the Korvel.ini it was given, not the one beside the executable, and keeps its
+// TEF log and its backup copies in the folder it was given.
 TEST_F(TdmTEFTest, UsesThePathsItIsGiven) {
     core::ProgramPaths caminhos;
     caminhos.pastaSistema = dir.path().string() + "/";
@@ -83,6 +83,7 @@ TEST_F(TdmTEFTest, UsesThePathsItIsGiven) {
     EXPECT_FALSE(dm.ConfigurarTEF(&memo));  // no printer port
     EXPECT_EQ(dm.PdvPosPrinter.ColunasFonteNormal(), 40);
     EXPECT_EQ(dm.PdvTEFD.ArqLOG(), caminhos.pastaSistema + "TEF_LOG.txt");
+    EXPECT_EQ(dm.PdvTEFD.PathBackup(), caminhos.pastaSistema + "TEF");
 }
 
 // The gateway's files and program, and the printer's settings, as Korvel.ini gives them. An empty
