@@ -19,7 +19,7 @@ class TdmTEF;
 // The payment service: turns one payment order into one card sale through a fresh TEF data
 // module (dmTEF) and reports the outcome in the record it returns. It owns the data module of
 // the last payment, the lock that lets one payment run at a time and the payment journal. Its
-// operations are called from request threads, several at a time; none of them throws. It must
+// operations are called from request threads, several at a time; only Consultar throws. It must
 // outlive every call (the program destroys it once its server's threads have ended).
 class TTefService {
   public:
