@@ -4,7 +4,6 @@
 #include "app/Desktop.h"
 #include "app/FormStyle.h"
 #include "app/TfrmConfiguracoes.h"
-#include "core/StartupPaths.h"
 #include "core/TFuncoes.h"
 #include "http/HttpServer.h"
 #include "platform/Paths.h"
@@ -69,8 +68,6 @@ TfrmPrincipal::TfrmPrincipal(app::Desktop& desktop, web::WebModuleFactory webMod
         ButtonStart->click();
         Minimizar();
     }
-    gPathSistema = platform::ExecutableFolder();
-    gIniFile = platform::ConfigIniPath();
 }
 
 TfrmPrincipal::~TfrmPrincipal() = default;

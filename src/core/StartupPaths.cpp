@@ -1,4 +1,29 @@
 #include "core/StartupPaths.h"
 
-std::string gPathSistema;
-std::string gIniFile;
+#include "platform/Paths.h"
+
+namespace {
+
+core::ProgramPaths gCaminhos;
+
+}  // namespace
+
+const std::string& gPathSistema = gCaminhos.pastaSistema;
+const std::string& gIniFile = gCaminhos.configIni;
+const std::string& gPathIniFile = gCaminhos.korvelIni;
+
+namespace core {
+
+ProgramPaths ProgramPaths::DoProcesso() {
+    ProgramPaths caminhos;
+    caminhos.pastaSistema = platform::ExecutableFolder();
+    caminhos.korvelIni = caminhos.pastaSistema + "Korvel.ini";
+    caminhos.configIni = platform::ConfigIniPath();
+    return caminhos;
+}
+
+void SetStartupPaths(const ProgramPaths& paths) {
+    gCaminhos = paths;
+}
+
+}  // namespace core

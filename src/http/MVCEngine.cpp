@@ -11,37 +11,14 @@ namespace {
 
 namespace http = boost::beast::http;
 
-TMVCEngine::Config Defaults() {
-    return {
-        {"sessiontimeout", "0"},
-        {"default_content_type", "application/json"},
-        {"default_content_charset", "UTF-8"},
-        {"allow_unhandled_action", "false"},
-        {"server_signature", "false"},
-        {"max_request_size", std::to_string(kMaxRequestSize)},
-        {"pathprefix", ""},
-    };
-}
-
-std::size_t ParseSize(const std::string& text) {
-    try {
-        return static_cast<std::size_t>(std::stoull(text));
-    } catch (const std::exception&) {
-        return kMaxRequestSize;
-    }
-}
-
 }  // namespace
 
-TMVCEngine::TMVCEngine(const std::function<void(Config&)>& configure, ErrorLog errorLog)
-    : config_(Defaults()), errorLog_(std::move(errorLog)) {
-    if (configure) {
-        configure(config_);
-    }
-    maxRequestSize_ = ParseSize(config_["max_request_size"]);
-    defaultContentType_ = config_["default_content_type"];
-    if (!config_["default_content_charset"].empty()) {
-        defaultContentType_ += "; charset=" + config_["default_content_charset"];
+TMVCEngine::TMVCEngine(EngineSettings settings, ErrorLog errorLog)
+    : settings_(std::move(settings)),
+      errorLog_(std::move(errorLog)),
+      defaultContentType_(settings_.defaultContentType) {
+    if (!settings_.defaultContentCharset.empty()) {
+        defaultContentType_ += "; charset=" + settings_.defaultContentCharset;
     }
 }
 
@@ -61,11 +38,11 @@ Response TMVCEngine::Handle(Request& request) {
 
     // The server refuses a declared size over the limit before reading; this catches bodies
     // whose size was only known once read.
-    if (request.body().size() > maxRequestSize_) {
+    if (request.body().size() > settings_.maxRequestSize) {
         context.response.result(http::status::payload_too_large);
         context.response.set(http::field::content_type, kPlainContentType);
         context.response.body() = "Request size exceeded the max allowed size [" +
-                                  std::to_string(maxRequestSize_ / 1024) + " KiB] (2)";
+                                  std::to_string(settings_.maxRequestSize / 1024) + " KiB] (2)";
         return Finish(context);
     }
 

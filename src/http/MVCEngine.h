@@ -1,7 +1,7 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,23 +13,29 @@
 
 namespace web {
 
+// The settings of an engine, each one read by it.
+struct EngineSettings {
+    // Content type of every response unless the action or a middleware sets another.
+    std::string defaultContentType = "application/json";
+    // Its charset parameter; empty: none.
+    std::string defaultContentCharset = "UTF-8";
+    // Largest request body; a larger one is answered with 413.
+    std::size_t maxRequestSize = kMaxRequestSize;
+};
+
 // The engine behind a web module: its settings, the controllers in registration order and the
 // middlewares in the order their hooks run. It routes each request to an action and turns
 // errors into error responses.
 class TMVCEngine {
   public:
-    using Config = std::map<std::string, std::string>;
-
     // Where the engine reports the errors it turns into error responses, one line each.
     using ErrorLog = std::function<void(const std::string& line)>;
 
-    // Starts from the defaults and lets `configure` change the settings.
-    explicit TMVCEngine(const std::function<void(Config&)>& configure = {}, ErrorLog errorLog = {});
+    explicit TMVCEngine(EngineSettings settings = {}, ErrorLog errorLog = {});
 
     TMVCEngine& AddController(ControllerClass controllerClass);
     TMVCEngine& AddMiddleware(std::unique_ptr<MVCMiddleware> middleware);
 
-    const Config& Settings() const { return config_; }
     const std::vector<ControllerClass>& Controllers() const { return controllers_; }
 
     Response Handle(Request& request);
@@ -53,9 +59,9 @@ class TMVCEngine {
     void RenderError(WebContext& context, const std::exception& error) const;
     Response Finish(WebContext& context) const;
 
-    Config config_;
+    const EngineSettings settings_;
     ErrorLog errorLog_;
-    std::size_t maxRequestSize_;
+    // The content type with its charset, as responses carry it.
     std::string defaultContentType_;
     std::vector<ControllerClass> controllers_;
     std::vector<std::unique_ptr<MVCMiddleware>> middlewares_;

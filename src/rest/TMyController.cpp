@@ -1,5 +1,6 @@
 #include "rest/TMyController.h"
 
+#include "core/RequestLog.h"
 #include "rest/JsonCoding.h"
 #include "rest/WelcomePage.h"
 #include "store/TClientesService.h"
@@ -30,6 +31,7 @@ void TMyController::GetClientes() {
     try {
         Render(rest::ToJson(TClientesService::GetClientes()));
     } catch (const std::exception& error) {
+        core::RequestLog::Error(std::string("TMyController.GetClientes: ") + error.what());
         Render(std::string("ERRO: ") + error.what());
     }
 }

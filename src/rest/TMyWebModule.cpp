@@ -21,23 +21,23 @@ bool Authenticate(const std::string& userName, const std::string& password) {
     return userName == kUserName && password == kPassword;
 }
 
-void Configure(web::TMVCEngine::Config& config) {
-    config["sessiontimeout"] = "0";
-    config["default_content_type"] = "application/json";
-    config["default_content_charset"] = "UTF-8";
-    config["allow_unhandled_action"] = "false";
-    config["default_view_file_extension"] = "html";
-    config["view_path"] = "templates";
-    config["max_entities_record_count"] = "20";
-    config["server_signature"] = "false";
-    config["max_request_size"] = std::to_string(web::kMaxRequestSize);
+// The engine's settings. The rest of what this web module promises at the boundary is how the
+// framework always behaves, not a setting: session cookies without an expiry date, sessions
+// forgotten after an hour unused (web::SessionStore), no "Server" header, 404 for a request no
+// route matches (web::TMVCEngine).
+web::EngineSettings Settings() {
+    web::EngineSettings settings;
+    settings.defaultContentType = "application/json";
+    settings.defaultContentCharset = "UTF-8";
+    settings.maxRequestSize = web::kMaxRequestSize;
+    return settings;
 }
 
 }  // namespace
 
 TMyWebModule::TMyWebModule(rest::Services services, web::SessionStore& sessions)
     : services_(std::move(services)),
-      FMVC(std::make_unique<web::TMVCEngine>(Configure, core::RequestLog::Error)) {
+      FMVC(std::make_unique<web::TMVCEngine>(Settings(), core::RequestLog::Error)) {
     FMVC->AddController(TMyController::Class())
         .AddController(TTefController::Class(services_))
         .AddController(TPrintController::Class(services_));

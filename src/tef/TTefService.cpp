@@ -1,29 +1,21 @@
 #include "tef/TTefService.h"
 
-#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/LogText.h"
 #include "core/TFuncoes.h"
 #include "platform/DateTimeFormat.h"
 #include "platform/NumberFormat.h"
-#include "platform/Paths.h"
 #include "tef/DiarioPagamentos.h"
 #include "tef/TdmTEF.h"
 
 namespace {
-
-// Held for the whole of a payment; a second one does not wait for it.
-std::mutex gPagamento;
-// Guards the dmTEF pointer between its replacement and Interromper, which comes from another
-// thread.
-std::mutex gModulo;
-std::atomic<bool> gEncerrando{false};
 
 // The amount of the test mode, compared exactly on four decimals.
 constexpr Currency kValorDeTeste = Currency::FromTenThousandths(11100);
@@ -40,29 +32,33 @@ void LogSemFalha(const std::string& texto) noexcept {
     }
 }
 
-tef::DiarioPagamentos& Diario() {
-    static tef::DiarioPagamentos diario(platform::ExecutableFolder() + TTefService::kArquivoDiario);
-    return diario;
-}
+}  // namespace
 
-// Whatever the journal cannot take is in the application log instead.
+TTefService::TTefService(core::ProgramPaths caminhos)
+    : FCaminhos(std::move(caminhos)),
+      FDiario(FCaminhos.pastaSistema + kArquivoDiario),
+      dmTEF(std::make_unique<TdmTEF>(FCaminhos)) {}
+
+TTefService::~TTefService() = default;
+
 template <class Passo>
-void NoDiario(Passo passo) noexcept {
+void TTefService::NoDiario(Passo passo) noexcept {
     try {
-        passo(Diario());
+        passo(FDiario);
     } catch (const std::exception& e) {
         LogSemFalha(std::string("Erro: ") + e.what());
     }
 }
 
-// What the initialisation of `dm` settled of the payments earlier runs left half done; with
-// `transacoes` false only whether it is all settled now (what the initialisation kept aside for
-// later, an approval that landed during it, is undone before and after the sale).
-void RegistraRecuperacao(TdmTEF& dm, bool inicializado, bool transacoes) {
+// With `transacoes` false only whether it is all settled now (what the initialisation kept aside
+// for later, an approval that landed during it, is undone before and after the sale).
+void TTefService::RegistraRecuperacao(TdmTEF& dm, bool inicializado, bool transacoes) {
     bool nadaPendente = false;
     try {
         nadaPendente = inicializado && !dm.RestaRecuperar();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // Counted as not settled: the journal does not claim what could not be checked.
+        LogSemFalha(std::string("Erro: ") + e.what());
     }
     static const std::vector<tef::TransacaoRecuperada> kNenhuma;
     const auto& recuperadas = transacoes ? dm.TransacoesRecuperadas() : kNenhuma;
@@ -72,25 +68,31 @@ void RegistraRecuperacao(TdmTEF& dm, bool inicializado, bool transacoes) {
     NoDiario([&](tef::DiarioPagamentos& diario) { diario.Recuperar(recuperadas, nadaPendente); });
 }
 
-}  // namespace
-
 std::optional<TPagamentoTef> TTefService::Consultar(const std::string& NumeroNf) {
-    return Diario().Consultar(NumeroNf);
+    return FDiario.Consultar(NumeroNf);
 }
 
 TdmTEF& TTefService::ReloadTEF() {
-    const std::lock_guard<std::mutex> guarda(gModulo);
-    dmTEF.reset();
-    dmTEF = std::make_unique<TdmTEF>();
-    if (gEncerrando) {
+    // The old module goes before the new one is made, outside the lock: Interromper need not
+    // wait for it.
+    std::unique_ptr<TdmTEF> anterior;
+    {
+        const std::lock_guard<std::mutex> guarda(FModulo);
+        anterior = std::move(dmTEF);
+    }
+    anterior.reset();
+    auto novo = std::make_unique<TdmTEF>(FCaminhos);
+    const std::lock_guard<std::mutex> guarda(FModulo);
+    dmTEF = std::move(novo);
+    if (FEncerrando) {
         dmTEF->Interromper();
     }
     return *dmTEF;
 }
 
 void TTefService::Interromper() {
-    gEncerrando = true;
-    const std::lock_guard<std::mutex> guarda(gModulo);
+    FEncerrando = true;
+    const std::lock_guard<std::mutex> guarda(FModulo);
     if (dmTEF) {
         dmTEF->Interromper();
     }
@@ -140,29 +142,29 @@ TRetornoTef TTefService::Executar(const TOrdemTef& AOrdem, std::optional<std::ui
         valorDiario = valor;
         // The data module is the one of the payment in progress: a second payment would free it
         // under the first one.
-        const std::unique_lock<std::mutex> trava(gPagamento, std::try_to_lock);
+        const std::unique_lock<std::mutex> trava(FPagamento, std::try_to_lock);
         if (!trava.owns_lock()) {
             throw std::runtime_error(kPagamentoEmAndamento);
         }
-        if (gEncerrando) {
+        if (FEncerrando) {
             throw std::runtime_error(kProgramaEncerrando);
         }
         // The journal has the payment before the gateway hears of it: a payment whose answer
         // could be lost without a trace is not made.
         try {
-            registro = Diario().Iniciar(AOrdem.NumeroNf, valor);
+            registro = FDiario.Iniciar(AOrdem.NumeroNf, valor);
         } catch (const std::exception& e) {
             throw std::runtime_error(std::string("O pagamento não foi feito: ") + e.what());
         }
         const std::uint64_t id = *registro;
 
         TdmTEF& dm = ReloadTEF();
-        dm.OnVendaAprovada = [id](const TRetornoTef& aprovada) {
+        dm.OnVendaAprovada = [this, id](const TRetornoTef& aprovada) {
             NoDiario([&](tef::DiarioPagamentos& diario) {
                 diario.Aprovar(id, aprovada.Rede, aprovada.NSU, aprovada.cAut);
             });
         };
-        dm.OnVendaConfirmada = [id](const TRetornoTef& confirmada) {
+        dm.OnVendaConfirmada = [this, id](const TRetornoTef& confirmada) {
             NoDiario([&](tef::DiarioPagamentos& diario) {
                 diario.Concluir(id, tef::EstadoPagamento::Aprovado,
                                 TRetornoTef{true, tef::kMensagemAprovado, confirmada.Rede,
@@ -186,6 +188,9 @@ TRetornoTef TTefService::Executar(const TOrdemTef& AOrdem, std::optional<std::ui
         }
 
         if (!dm.TestarTEF()) {
+            // The caller is told the fixed message; the gateway's reason is the last line of the
+            // log list, and goes to the application log.
+            LogSemFalha("Erro: " + (log.empty() ? std::string("TestarTEF") : log.back()));
             throw std::runtime_error("Impossível inicializar/encontrar Gerenciador Padrão.");
         }
         // The caller's texts cannot start lines of their own in the log.
@@ -204,10 +209,7 @@ TRetornoTef TTefService::Executar(const TOrdemTef& AOrdem, std::optional<std::ui
                 retorno.Rede = dm.FRetornoTef.Rede;
                 retorno.NSU = dm.FRetornoTef.NSU;
                 retorno.cAut = dm.FRetornoTef.cAut;
-                try {
-                    Log("CONFIRMAÇÃO PENDENTE: NSU " + core::LogText(retorno.NSU));
-                } catch (const std::exception&) {
-                }
+                LogSemFalha("CONFIRMAÇÃO PENDENTE: NSU " + core::LogText(retorno.NSU));
                 return retorno;
             }
             throw std::runtime_error(dm.MensagemFalha().empty() ? tef::kMensagemNaoProcessado
@@ -219,16 +221,14 @@ TRetornoTef TTefService::Executar(const TOrdemTef& AOrdem, std::optional<std::ui
         retorno.Rede = dm.FRetornoTef.Rede;
         retorno.NSU = dm.FRetornoTef.NSU;
         retorno.cAut = dm.FRetornoTef.cAut;
-        try {
-            Log("PROCESSANDO CONCLUÍDO.");
-        } catch (const std::exception&) {
-        }
+        LogSemFalha("PROCESSANDO CONCLUÍDO.");
     } catch (const std::exception& e) {
         retorno.Status = false;
         retorno.Mensagem = e.what();
     } catch (...) {
         retorno.Status = false;
         retorno.Mensagem = "Erro desconhecido no pagamento.";
+        LogSemFalha("Erro: " + retorno.Mensagem);
     }
     return retorno;
 }

@@ -1,20 +1,34 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
+#include "core/Currency.h"
+#include "core/StartupPaths.h"
 #include "core/TOrdemTef.h"
 #include "core/TPagamentoTef.h"
 #include "core/TRetornoTef.h"
+#include "tef/DiarioPagamentos.h"
 
 class TdmTEF;
 
 // The payment service: turns one payment order into one card sale through a fresh TEF data
-// module (dmTEF) and reports the outcome in the record it returns. It never throws.
+// module (dmTEF) and reports the outcome in the record it returns. It owns the data module of
+// the last payment, the lock that lets one payment run at a time and the payment journal. Its
+// operations are called from request threads, several at a time; only Consultar throws. It must
+// outlive every call (the program destroys it once its server's threads have ended).
 class TTefService {
   public:
-    TTefService() = delete;
+    // The service of the program whose files are at `caminhos`. Makes the first data module,
+    // which the first payment replaces.
+    explicit TTefService(core::ProgramPaths caminhos);
+    ~TTefService();
+    TTefService(const TTefService&) = delete;
+    TTefService& operator=(const TTefService&) = delete;
 
     // The message of a payment refused because another one is running.
     static constexpr const char* kPagamentoEmAndamento =
@@ -40,23 +54,38 @@ class TTefService {
     // payment is reported approved whatever fails afterwards (a log line, the receipt).
     // Every payment and its states go to the payment journal, each before it is answered; a
     // payment the journal cannot take is refused before the gateway hears of it.
-    static TRetornoTef Pagar(const TOrdemTef& AOrdem);
+    TRetornoTef Pagar(const TOrdemTef& AOrdem);
 
     // The latest payment for document `NumeroNf`, from the payment journal; nothing when it has
     // none. Answers at once, also while a payment runs. Throws std::runtime_error when the
     // journal cannot be read.
-    static std::optional<TPagamentoTef> Consultar(const std::string& NumeroNf);
+    std::optional<TPagamentoTef> Consultar(const std::string& NumeroNf);
 
     // The program is ending: the waits of the payment in progress end at their next poll (so it
     // is answered within a few seconds; what the gateway approved stays on disk for the recovery
     // at the next start), and later payments are refused. Safe from any thread; never undone.
-    static void Interromper();
+    void Interromper();
 
   private:
     // Pagar but for the journal's last word: `registro` gets the payment's journal entry once it
     // began, `valor` the amount as the gateway gets it once it was checked.
-    static TRetornoTef Executar(const TOrdemTef& AOrdem, std::optional<std::uint64_t>& registro,
-                                Currency& valor);
+    TRetornoTef Executar(const TOrdemTef& AOrdem, std::optional<std::uint64_t>& registro,
+                         Currency& valor);
     // Frees the current dmTEF and makes a new one; returns it.
-    static TdmTEF& ReloadTEF();
+    TdmTEF& ReloadTEF();
+    // Whatever the journal cannot take goes to the application log instead.
+    template <class Passo>
+    void NoDiario(Passo passo) noexcept;
+    // What the initialisation of `dm` settled of the payments earlier runs left half done.
+    void RegistraRecuperacao(TdmTEF& dm, bool inicializado, bool transacoes);
+
+    const core::ProgramPaths FCaminhos;
+    tef::DiarioPagamentos FDiario;
+    // Held for the whole of a payment; a second one does not wait for it.
+    std::mutex FPagamento;
+    // Guards the dmTEF pointer between its replacement (by the payment holding FPagamento) and
+    // Interromper, which comes from another thread.
+    std::mutex FModulo;
+    std::unique_ptr<TdmTEF> dmTEF;
+    std::atomic<bool> FEncerrando{false};
 };

@@ -5,8 +5,8 @@
 #include <climits>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
-#include "core/StartupPaths.h"
 #include "core/TFuncoes.h"
 #include "platform/NumberFormat.h"
 #include "platform/Paths.h"
@@ -15,9 +15,6 @@
 #include "tef/TPdvTEFArquivo.h"
 #include "tef/TPdvTEFDDial.h"
 #include "tef/TPdvTEFDReq.h"
-
-std::unique_ptr<TdmTEF> dmTEF;
-std::string gPathIniFile;
 
 namespace {
 
@@ -53,6 +50,14 @@ int InteiroOuZero(const std::string& texto) {
     return valor > INT_MAX ? 0 : static_cast<int>(valor);
 }
 
+// For what must not stop a payment: a log that cannot be written loses the line, not the sale.
+void GravarLogSemFalha(const std::string& texto) noexcept {
+    try {
+        TFuncoes::GravarLog(texto);
+    } catch (...) {
+    }
+}
+
 double EmReais(Currency valor) {
     return static_cast<double>(valor.TenThousandths()) / static_cast<double>(Currency::kScale);
 }
@@ -65,17 +70,11 @@ std::string Regua(int colunas) {
 
 }  // namespace
 
-TdmTEF::TdmTEF() {
-    // Only a change is written: every creation after the first finds the same folder, and other
-    // request threads may be reading it.
-    const std::string pasta = platform::ExecutableFolder();
-    if (gPathSistema != pasta) {
-        gPathSistema = pasta;
+TdmTEF::TdmTEF(core::ProgramPaths caminhos) : FCaminhos(std::move(caminhos)) {
+    // The backup copies of approved payments, beside the other files of the program.
+    if (!FCaminhos.pastaSistema.empty()) {
+        PdvTEFD.SetPathBackup(FCaminhos.pastaSistema + "TEF");
     }
-    if (gPathIniFile != gPathSistema + "Korvel.ini") {
-        gPathIniFile = gPathSistema + "Korvel.ini";
-    }
-
     PdvTEFD.SetEsperaSTS(7);
     PdvTEFD.OnAguardaResp = [this](const std::string& arquivo, int segundos, bool& interromper) {
         PdvTEFDAguardaResp(arquivo, segundos, interromper);
@@ -127,7 +126,7 @@ TdmTEF::TdmTEF() {
 TdmTEF::~TdmTEF() = default;
 
 std::string TdmTEF::LerKorvel(const std::string& secao, const std::string& chave) const {
-    return TFuncoes::IniFileReadString(gPathIniFile, secao, chave);
+    return TFuncoes::IniFileReadString(FCaminhos.korvelIni, secao, chave);
 }
 
 void TdmTEF::AdicionarLinhaLog(const std::string& S) {
@@ -158,7 +157,8 @@ bool TdmTEF::ConfigurarTEF(std::vector<std::string>* Memo) {
     try {
         FMemo = Memo;
         PdvTEFD.SetGPAtual(gpTefDial);
-        PdvTEFD.SetArqLOG(platform::IncludeTrailingSeparator(gPathSistema) + "TEF_LOG.txt");
+        PdvTEFD.SetArqLOG(platform::IncludeTrailingSeparator(FCaminhos.pastaSistema) +
+                          "TEF_LOG.txt");
         PdvTEFD.SuportaDesconto = false;
         PdvTEFD.SuportaSaque = false;
         PdvTEFD.ConfirmarAntesDosComprovantes = true;
@@ -215,10 +215,7 @@ bool TdmTEF::ConfigurarTEF(std::vector<std::string>* Memo) {
         AdicionarLinhaLog("TEF Ativo");
         return true;
     } catch (const std::exception& e) {
-        try {
-            TFuncoes::GravarLog(e.what());
-        } catch (...) {
-        }
+        GravarLogSemFalha(e.what());
         return false;
     }
 }
@@ -296,7 +293,8 @@ bool TdmTEF::ProcessarPagamento(const std::string& COO, TFormaPagamento /*TipoPa
                 if (OnVendaAprovada) {
                     try {
                         OnVendaAprovada(*aprovada);
-                    } catch (const std::exception&) {
+                    } catch (const std::exception& e) {
+                        GravarLogSemFalha(std::string("Erro: ") + e.what());
                     }
                 }
             }
@@ -308,10 +306,7 @@ bool TdmTEF::ProcessarPagamento(const std::string& COO, TFormaPagamento /*TipoPa
         if (dynamic_cast<const EPdvTEFDTransacaoDesfeita*>(&e) != nullptr) {
             FMensagemFalha = e.what();
         }
-        try {
-            TFuncoes::GravarLog(std::string("Erro: ") + e.what());
-        } catch (...) {
-        }
+        GravarLogSemFalha(std::string("Erro: ") + e.what());
     }
     pendente();
     // Approvals kept aside during this sale (a late answer to an earlier request) are undone
@@ -320,10 +315,7 @@ bool TdmTEF::ProcessarPagamento(const std::string& COO, TFormaPagamento /*TipoPa
         try {
             PdvTEFD.TEFDial().DesfazerRegistrosGuardados();
         } catch (const std::exception& e) {
-            try {
-                TFuncoes::GravarLog(std::string("Erro: ") + e.what());
-            } catch (...) {
-            }
+            GravarLogSemFalha(std::string("Erro: ") + e.what());
         }
     }
     return ok;
@@ -427,8 +419,9 @@ void TdmTEF::PdvTEFDComandaECF(TPdvTEFDOperacaoECF Operacao, TPdvTEFDResp& /*Res
                 break;
         }
         RetornoECF = 1;
-    } catch (const std::exception&) {
-        // The component reports the failed command itself.
+    } catch (const std::exception& e) {
+        // The component reports the failed command itself; its cause is only known here.
+        GravarLogSemFalha(std::string("Erro: ") + e.what());
         RetornoECF = 0;
     }
 }
@@ -479,7 +472,8 @@ void TdmTEF::PdvTEFDDepoisConfirmarTransacoes(TPdvTEFDRespostasPendentes& Respos
             try {
                 OnVendaConfirmada(
                     TRetornoTef{true, {}, resp.Rede, resp.NSU, resp.CodigoAutorizacaoTransacao});
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                GravarLogSemFalha(std::string("Erro: ") + e.what());
             }
         }
     }
@@ -561,10 +555,7 @@ void TdmTEF::TestarPosPrinter() {
         if (OnErroImpressora) {
             OnErroImpressora(mensagem);
         } else {
-            try {
-                TFuncoes::GravarLog(mensagem);
-            } catch (...) {
-            }
+            GravarLogSemFalha(mensagem);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Currency.h"
+#include "core/StartupPaths.h"
 #include "core/TFormaPagamento.h"
 #include "core/TRetornoTef.h"
 #include "posprinter/TPdvPosPrinter.h"
@@ -32,9 +33,10 @@ enum TStatusVenda {
 // Interromper.
 class TdmTEF {
   public:
-    // Sets gPathSistema and gPathIniFile, binds the component's events and gives the printer its
-    // design values.
-    TdmTEF();
+    // Binds the component's events and gives the printer its design values. The module reads
+    // Korvel.ini at `caminhos.korvelIni`, and writes its TEF log and its backup folder "TEF" in
+    // `caminhos.pastaSistema`.
+    explicit TdmTEF(core::ProgramPaths caminhos);
     ~TdmTEF();
     TdmTEF(const TdmTEF&) = delete;
     TdmTEF& operator=(const TdmTEF&) = delete;
@@ -107,7 +109,7 @@ class TdmTEF {
     void AdicionarLinhaLog(const std::string& S);
     void AdicionarLinhaImpressao(const std::string& ALinha);
     void PularLinhasECortar();
-    // A value of Korvel.ini (gPathIniFile); empty when the file or the key is missing.
+    // A value of Korvel.ini; empty when the file or the key is missing.
     std::string LerKorvel(const std::string& secao, const std::string& chave) const;
 
     // Event handlers of PdvTEFD.
@@ -130,6 +132,7 @@ class TdmTEF {
     void PdvTEFDDepoisCancelarTransacoes(TPdvTEFDRespostasPendentes& RespostasPendentes);
     void PdvTEFDGravarLog(TPdvTEFDTipo GP, const std::string& ALogLine, bool& Tratado);
 
+    const core::ProgramPaths FCaminhos;
     TStatusVenda FStatusVenda = stsLivre;
     Currency FValor;
     std::vector<std::string>* FMemo = nullptr;
@@ -143,9 +146,3 @@ class TdmTEF {
     bool FRecuperando = false;
     std::vector<tef::TransacaoRecuperada> FRecuperadas;
 };
-
-// The data module of the last payment (the first one made at start-up until a payment replaces
-// it). Replaced only by the payment service, under its lock, and at start-up and end.
-extern std::unique_ptr<TdmTEF> dmTEF;
-// Full path of Korvel.ini: gPathSistema + "Korvel.ini", set by every data module's creation.
-extern std::string gPathIniFile;

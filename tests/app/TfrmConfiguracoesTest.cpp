@@ -31,8 +31,15 @@ T* Componente(QWidget& janela, const char* nome) {
 // The settings window over a CONFIG.ini in a folder of its own.
 class ConfiguracoesTest : public ::testing::Test {
   protected:
-    ConfiguracoesTest() { gIniFile = pasta.File("CONFIG.ini"); }
-    ~ConfiguracoesTest() override { gIniFile.clear(); }
+    ConfiguracoesTest() { Usar(pasta.File("CONFIG.ini")); }
+    ~ConfiguracoesTest() override { core::SetStartupPaths({}); }
+
+    // The window reads and writes the CONFIG.ini at `arquivo`.
+    static void Usar(const std::string& arquivo) {
+        core::ProgramPaths caminhos;
+        caminhos.configIni = arquivo;
+        core::SetStartupPaths(caminhos);
+    }
 
     std::string Ler(const char* chave) const {
         return TFuncoes::IniFileReadString(gIniFile, "IMPRESSORA", chave);
@@ -124,7 +131,7 @@ TEST_F(ConfiguracoesTest, ClosingWithoutSavingWritesNothing) {
 }
 
 TEST_F(ConfiguracoesTest, AFailingWriteStopsTheSaveSilentlyAndKeepsTheWindowOpen) {
-    gIniFile = pasta.File("sem-pasta/CONFIG.ini");
+    Usar(pasta.File("sem-pasta/CONFIG.ini"));
     TfrmConfiguracoes janela(desktop);
     janela.show();
     Digitar(janela, "edtImpressora", QStringLiteral("Talvane_PDF"));

@@ -21,7 +21,9 @@ inline support::PrivateCups* Cups = nullptr;
 class LabelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        gIniFile = dir_.File("CONFIG.ini");
+        core::ProgramPaths caminhos;
+        caminhos.configIni = dir_.File("CONFIG.ini");
+        core::SetStartupPaths(caminhos);
         for (const auto& entry : std::filesystem::directory_iterator(Cups->CaptureFolder())) {
             std::filesystem::remove(entry.path());
         }

@@ -307,6 +307,8 @@ TEST_F(PaymentTest, WithoutAGatewayProgramThePaymentIsRefusedAfterTheStatusWaits
     const std::string log = Log();
     EXPECT_TRUE(Contem(log, "O Gerenciador Padrão não está ativo e será ativado automaticamente!"))
         << log;
+    // The answer's fixed message hides the gateway's reason; the log has it.
+    EXPECT_TRUE(Contem(log, "Erro: Gerenciador Padrão: TEF_DIAL não foi inicializado")) << log;
     // Only the activity check was handed over.
     EXPECT_TRUE(Arquivos(pasta + "/resp").empty());
     for (const std::string& nome : Arquivos(pasta + "/req")) {

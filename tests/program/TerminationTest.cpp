@@ -1,6 +1,8 @@
 // Starts the real program in a folder of its own, lets it reach the database (which makes the
 // Firebird client library install its signal handlers) and asks it to end with a signal.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +133,46 @@ TEST_P(TerminationUnderLoadTest, AnswersWhatItCommittedAndExitsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Vezes, TerminationUnderLoadTest, ::testing::Range(1, 4));
+
+// SIGTERM while a request waits for a database server that takes the connection and never
+// answers, longer than the stop's grace: the request is abandoned unanswered, and the program
+// still ends, with 0, instead of waiting for it or tearing down what it uses.
+TEST(AbandonedRequestTest, ARequestThatOutlastsTheStopGraceDoesNotHoldTheEnd) {
+    if (const auto why = WhyPortUnavailable()) {
+        GTEST_SKIP() << *why;
+    }
+    const int mudo = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(mudo, 0);
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t tamanho = sizeof endereco;
+    ASSERT_EQ(::bind(mudo, reinterpret_cast<sockaddr*>(&endereco), tamanho), 0);
+    ASSERT_EQ(::listen(mudo, 16), 0);
+    ASSERT_EQ(::getsockname(mudo, reinterpret_cast<sockaddr*>(&endereco), &tamanho), 0);
+
+    support::TempDir dir;
+    Program program(dir, {},
+                    "Server=127.0.0.1\r\nPort=" + std::to_string(ntohs(endereco.sin_port)) +
+                        "\r\nCmdExecTimeout=600000\r\n");
+    ASSERT_TRUE(program.WaitForPort()) << program.Output();
+    auto pendente = std::async(std::launch::async, [] { return Get("/api/clientes"); });
+    // The request is at the database server once its connection waits to be taken.
+    pollfd chegada{mudo, POLLIN, 0};
+    ASSERT_EQ(::poll(&chegada, 1, static_cast<int>(kPatience.count())), 1) << program.Output();
+
+    ASSERT_EQ(::kill(program.Pid(), SIGTERM), 0);
+    ASSERT_TRUE(program.WaitForEnd()) << "held by the request:\n" << program.Output();
+    EXPECT_TRUE(WIFEXITED(program.Status()) && WEXITSTATUS(program.Status()) == 0)
+        << "wait status " << program.Status() << ":\n"
+        << program.Output();
+    for (const char* report : {"Sanitizer", "runtime error", "terminate called"}) {
+        EXPECT_EQ(program.Output().find(report), std::string::npos) << program.Output();
+    }
+    ASSERT_EQ(pendente.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(pendente.get(), "") << "the request was answered";
+    ::close(mudo);
+}
 
 INSTANTIATE_TEST_SUITE_P(Sinais, TerminationTest,
                          ::testing::Values(CasoSinal{"Term", SIGTERM}, CasoSinal{"Int", SIGINT}),

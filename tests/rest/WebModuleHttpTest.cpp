@@ -603,4 +603,15 @@ TEST_F(WebModuleHttp, EngineErrorsAreLogged) {
     EXPECT_NE(log.find("Invalid JSON. Expected object got array"), std::string::npos) << log;
 }
 
+// The list answers an unreachable database with "ERRO: " and the reason, status 200; the log
+// has the reason (its first line: the log writes line breaks escaped) and who caught it.
+TEST_F(WebModuleHttp, AListFailureAnsweredAsTextIsLogged) {
+    const Reply reply = Call(http::verb::get, "/api/clientes");
+    ASSERT_TRUE(reply.body().starts_with("ERRO: ")) << reply.body();
+    core::RequestLog::Flush();
+    const std::string log = support::ReadFile(server_->LogFolder() / "talvane.log");
+    const std::string reason = reply.body().substr(6, reply.body().find_first_of("\r\n") - 6);
+    EXPECT_NE(log.find("TMyController.GetClientes: " + reason), std::string::npos) << log;
+}
+
 }  // namespace

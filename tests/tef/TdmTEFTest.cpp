@@ -55,7 +55,7 @@ class TdmTEFTest : public ::testing::Test {
     }
     // The module, its backup copies kept in the test's folder.
     std::unique_ptr<TdmTEF> Modulo() {
-        auto dm = std::make_unique<TdmTEF>();
+        auto dm = std::make_unique<TdmTEF>(core::ProgramPaths::DoProcesso());
         dm->PdvTEFD.SetPathBackup(dir.File("TEF"));
         return dm;
     }
@@ -68,12 +68,22 @@ class TdmTEFTest : public ::testing::Test {
     std::vector<std::string> memo;
 };
 
-TEST_F(TdmTEFTest, CreationSetsTheProcessPaths) {
-    const TdmTEF dm;
-    EXPECT_EQ(gPathSistema, platform::ExecutableFolder());
-    EXPECT_EQ(gPathIniFile, platform::ExecutableFolder() + "Korvel.ini");
+// A module reads the Korvel.ini it was given, not the one beside the executable, and keeps its
+// TEF log and its backup copies in the folder it was given.
+TEST_F(TdmTEFTest, UsesThePathsItIsGiven) {
+    core::ProgramPaths caminhos;
+    caminhos.pastaSistema = dir.path().string() + "/";
+    caminhos.korvelIni = dir.File("Korvel.ini");
+    support::WriteFile(caminhos.korvelIni, "[POS_PRINTER]\r\nPORTA=\r\nCOLUNAS=40\r\n");
+    Korvel("", "", "COLUNAS=48\r\n");
+    TdmTEF dm(caminhos);
     EXPECT_EQ(dm.StatusVenda(), stsLivre);
     EXPECT_FALSE(dm.FRetornoTef.Status);
+
+    EXPECT_FALSE(dm.ConfigurarTEF(&memo));  // no printer port
+    EXPECT_EQ(dm.PdvPosPrinter.ColunasFonteNormal(), 40);
+    EXPECT_EQ(dm.PdvTEFD.ArqLOG(), caminhos.pastaSistema + "TEF_LOG.txt");
+    EXPECT_EQ(dm.PdvTEFD.PathBackup(), caminhos.pastaSistema + "TEF");
 }
 
 // The gateway's files and program, and the printer's settings, as Korvel.ini gives them. An empty
