@@ -11,22 +11,6 @@
 
 namespace posprinter {
 
-Descritor& Descritor::operator=(Descritor&& outro) noexcept {
-    if (this != &outro) {
-        Fechar();
-        fd_ = outro.fd_;
-        outro.fd_ = -1;
-    }
-    return *this;
-}
-
-void Descritor::Fechar() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
-
 Descritor Abrir(const std::string& caminho, ModoAbertura modo, bool anexar, int& erro) {
     int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     if (modo == ModoAbertura::Arquivo) {

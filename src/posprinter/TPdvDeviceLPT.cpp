@@ -48,7 +48,7 @@ void TPdvDeviceLPT::Conectar(const std::string& porta, int timeOutMilissegundos)
     int erro = 0;
     posprinter::Descritor d = posprinter::Abrir(
         FAlvo, EhArquivo() ? ModoAbertura::Arquivo : ModoAbertura::Dispositivo, true, erro);
-    if (!d.Aberto()) {
+    if (!d.valid()) {
         const char* tipo = EhArquivo() ? "EFCreateError" : "EFOpenError";
         throw EPdvDeviceException(std::string(tipo) + ": Não foi possível abrir \"" + FAlvo +
                                   "\": " + posprinter::TextoErro(erro));
@@ -63,12 +63,12 @@ void TPdvDeviceLPT::EnviaString(std::string_view dados) {
     int erro = 0;
     posprinter::Descritor d = posprinter::Abrir(
         FAlvo, EhArquivo() ? ModoAbertura::Arquivo : ModoAbertura::Dispositivo, true, erro);
-    if (!d.Aberto()) {
+    if (!d.valid()) {
         throw EPdvDeviceException(FAlvo + ": " + posprinter::TextoErro(erro));
     }
     const size_t pedaco = Ajustes().Pedaco(dados.size());
     for (size_t posicao = 0; posicao < dados.size(); posicao += pedaco) {
-        erro = posprinter::EscreverComPrazo(d.fd(), dados.substr(posicao, pedaco),
+        erro = posprinter::EscreverComPrazo(d.get(), dados.substr(posicao, pedaco),
                                             Ajustes().TimeOutMilissegundos);
         if (erro != 0) {
             throw EPdvDeviceException(FAlvo + ": " + posprinter::TextoErro(erro));
