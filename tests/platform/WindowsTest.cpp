@@ -1,7 +1,7 @@
 // What the Windows implementation does beside the shared tests: paths with "\", programs started
 // without a shell with their arguments intact, the atomic replace, binary files and locks, the
-// registry's Run value, the restart batch file, the console's control events and the checks of a
-// program before it is started.
+// registry's Run value, the restart batch file, the spooler, the console's control events and the
+// checks of a program before it is started.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include "platform/Process.h"
 #include "platform/ProgramTrust.h"
 #include "platform/Restart.h"
+#include "platform/Spooler.h"
 #include "platform/TerminationSignals.h"
 #include "support/Eventually.h"
 #include "support/TempDir.h"
@@ -142,6 +143,19 @@ TEST(WindowsRestart, TheBatchFileHasItsFourLines) {
     // A delay of part of a second waits the whole second.
     EXPECT_NE(platform::RestartScript("a.exe", "C:\\a.exe", 1200).find("timeout /T 2 /NOBREAK"),
               std::string::npos);
+}
+
+// A raw job for a printer that is not installed is refused as such, with the spooler's words.
+TEST(WindowsSpooler, APrinterThatIsNotInstalledIsNotFound) {
+    const platform::PrinterList printers = platform::ListPrinters();
+    EXPECT_EQ(platform::MatchPrinter(printers.names, "Talvane sem impressora"), "");
+    try {
+        platform::SubmitRawJob("Talvane sem impressora", "Cupom", "\x1B@teste\n");
+        FAIL() << "a job went to a printer that is not there";
+    } catch (const platform::SpoolerError& e) {
+        EXPECT_EQ(e.kind(), platform::SpoolerError::Kind::NotFound) << e.what();
+        EXPECT_STRNE(e.what(), "");
+    }
 }
 
 TEST(WindowsTerminationSignals, CtrlCArrivesAsSigint) {
