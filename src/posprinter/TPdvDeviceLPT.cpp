@@ -1,11 +1,11 @@
 #include "posprinter/TPdvDeviceLPT.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "posprinter/ArquivoDispositivo.h"
+#include "posprinter/Sistema.h"
 
 using posprinter::ModoAbertura;
 
@@ -23,7 +23,7 @@ std::string TPdvDeviceLPT::Alvo(const std::string& porta) {
         porta.find_first_not_of("0123456789", 3) == std::string::npos && porta.size() < 8) {
         const int n = std::stoi(porta.substr(3));
         if (n >= 1) {
-            return "/dev/lp" + std::to_string(n - 1);
+            return posprinter::sistema::CaminhoParalela(n);
         }
     }
     return porta;
@@ -40,9 +40,9 @@ void TPdvDeviceLPT::Conectar(const std::string& porta, int timeOutMilissegundos)
     if (EhArquivo()) {
         // Only a regular file is emptied by deleting it; a device node or anything else
         // named by the port stays where it is.
-        struct stat st {};
-        if (::lstat(FAlvo.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            ::unlink(FAlvo.c_str());
+        std::error_code erro;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(FAlvo, erro))) {
+            std::filesystem::remove(FAlvo, erro);
         }
     }
     int erro = 0;
