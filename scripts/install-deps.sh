@@ -9,7 +9,9 @@ set -euo pipefail
 # (QR codes, a font, a QR reader for its tests); the request log; tests and benchmarks; the format
 # check (test.sh, with git), the screenshots (xvfb), the receipt printer's serial tests (socat)
 # and the README's examples (curl); the REST description's checks (Node for Redocly's linter, Python
-# with jsonschema and YAML for the contract tests) and the Debian package (dpkg-shlibdeps).
+# with jsonschema and YAML for the contract tests) and the Debian package (dpkg-shlibdeps); the
+# Windows build (mingw-w64 with POSIX threads, zlib for it, GoogleTest's sources, Wine to run the
+# tests; Boost, spdlog and fmt come from the headers above).
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libqt6svg6
@@ -22,6 +24,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   clang-format git xvfb socat curl
   nodejs python3-jsonschema python3-yaml dpkg-dev
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64
 )
 
 # shellcheck source=scripts/lib.sh

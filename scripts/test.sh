@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the Debug build with sanitizers in build-test/,
-# checks formatting, starts the services the tests talk to and runs every test.
+# checks formatting, starts the services the tests talk to and runs every test; then builds the
+# Windows libraries and their tests (build-windows/) and runs those under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -36,5 +37,21 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
-cd build-test
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+(cd build-test && ctest --output-on-failure -j "$(nproc)" --timeout 300)
+
+# The plain C++ libraries cross-built for Windows x86-64 (mingw-w64) in build-windows/, optimised
+# without debug information (quicker to build and link), and their tests run under Wine, in a
+# Wine prefix of the build folder made on first use.
+echo "== Windows: configure and build (mingw-w64) in build-windows/, tests under Wine"
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DTALVANE_TESTS=ON -DTALVANE_WERROR=ON \
+  "${launcher[@]}" >/dev/null
+cmake --build build-windows -j "$(nproc)"
+export WINEPREFIX="$ROOT/build-windows/wine" WINEDEBUG=-all
+wine=$(sed -n 's/^TALVANE_WINE:FILEPATH=//p' build-windows/CMakeCache.txt)
+if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+  "$wine" wineboot --init >/dev/null 2>&1
+fi
+(cd build-windows && ctest --output-on-failure -j "$(nproc)" --timeout 900)

@@ -1,14 +1,13 @@
 #include "core/LogFile.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "platform/FileIo.h"
 
@@ -20,25 +19,28 @@ std::string Failure(const char* what, const std::string& path, int error) {
     return std::string("Não foi possível ") + what + " " + path + ": " + std::strerror(error);
 }
 
-bool Lock(int fd) {
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
+// A UTF-8 name as the file system's path (on Windows a narrow string would be the ANSI code page).
+std::filesystem::path FsPath(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
 
+// Moves the log to its older files when the line would take it past its size; a step that fails
+// leaves the files as they are (a line is never lost for it).
 void Rotate(const std::string& path, std::size_t incoming, const LogFileRules& rules) {
-    struct stat st {};
-    if (rules.files > 1 && ::stat(path.c_str(), &st) == 0 && st.st_size > 0 &&
-        static_cast<std::size_t>(st.st_size) + incoming > rules.maxSize) {
-        ::unlink(OlderLogFile(path, rules.files - 1).c_str());
-        for (int n = rules.files - 2; n >= 1; --n) {
-            ::rename(OlderLogFile(path, n).c_str(), OlderLogFile(path, n + 1).c_str());
-        }
-        ::rename(path.c_str(), OlderLogFile(path, 1).c_str());
+    if (rules.files <= 1) {
+        return;
     }
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(FsPath(path), ec);
+    if (ec || size == 0 || size + incoming <= rules.maxSize) {
+        return;
+    }
+    std::filesystem::remove(FsPath(OlderLogFile(path, rules.files - 1)), ec);
+    for (int n = rules.files - 2; n >= 1; --n) {
+        std::filesystem::rename(FsPath(OlderLogFile(path, n)), FsPath(OlderLogFile(path, n + 1)),
+                                ec);
+    }
+    std::filesystem::rename(FsPath(path), FsPath(OlderLogFile(path, 1)), ec);
 }
 
 }  // namespace
@@ -60,19 +62,18 @@ std::string AppendLogLine(const std::string& path, std::string_view line,
     static std::mutex mutex;
     const std::lock_guard<std::mutex> guard(mutex);
     Rotate(path, line.size(), rules);
-    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (rules.create ? O_CREAT : 0);
-    const int fd = ::open(path.c_str(), flags, static_cast<mode_t>(rules.mode));
-    if (fd < 0) {
+    const int flags = O_WRONLY | O_APPEND | (rules.create ? O_CREAT : 0);
+    platform::FileDescriptor file = platform::OpenFile(path, flags, rules.mode);
+    if (!file.valid()) {
         return Failure("abrir o arquivo", path, errno);
     }
-    std::string failure;
-    if (rules.lockFile && !Lock(fd)) {
-        failure = Failure("travar o arquivo", path, errno);
-    } else if (!platform::WriteAll(fd, line)) {
-        failure = Failure("gravar no arquivo", path, errno);
+    if (rules.lockFile && !platform::LockFile(file.get())) {
+        return Failure("travar o arquivo", path, errno);
     }
-    ::close(fd);
-    return failure;
+    if (!platform::WriteAll(file.get(), line)) {
+        return Failure("gravar no arquivo", path, errno);
+    }
+    return "";
 }
 
 }  // namespace core

@@ -3,7 +3,6 @@
 #include "core/LogText.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,13 +26,12 @@
 #include "platform/DateTimeFormat.h"
 #include "platform/FileIo.h"
 #include "platform/Paths.h"
-#include "platform/Process.h"
+#include "platform/Restart.h"
 
 namespace {
 
 constexpr const char* kLogFileName = "KORVEL_LOG.txt";
 constexpr const char* kAutostartName = "Lumbrant";
-constexpr const char* kResetScriptName = "reset.sh";
 // How long the restart script waits between ending the program and starting it again; the
 // environment variable TALVANE_RESTART_DELAY_MS (0 to 60000) sets another wait.
 constexpr long kRestartDelayMs = 3000;
@@ -42,33 +40,6 @@ constexpr size_t kMaxIniValue = 2047;
 
 std::string SystemError(const std::string& what, const std::string& path, int error) {
     return what + " " + path + ": " + std::strerror(error);
-}
-
-// Closes the descriptor on every path out of a function.
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
-
-bool Lock(int fd, int operation) {
-    while (::flock(fd, operation) != 0) {
-        if (errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
 }
 
 bool ReadAll(int fd, std::string& out) {
@@ -132,18 +103,6 @@ std::vector<std::string> SplitCommandLine(const std::string& data) {
     return command;
 }
 
-std::string ShellQuote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted.push_back(c);
-        }
-    }
-    return quoted + "'";
-}
-
 long RestartDelayMs() {
     const char* text = std::getenv("TALVANE_RESTART_DELAY_MS");
     const std::optional<long> value = core::ParseInteger<long>(text == nullptr ? "" : text);
@@ -151,44 +110,6 @@ long RestartDelayMs() {
         return kRestartDelayMs;
     }
     return *value;
-}
-
-// The restart script. Processes are matched on the executable file behind
-// /proc/<pid>/exe, never on a name, so nothing else that happens to share the
-// program's name is touched, and the script's own shell is skipped. A copy whose
-// executable was replaced on disk (an update) shows the path with " (deleted)"
-// appended, and is ended all the same: it still holds the port.
-std::string ResetScript(const std::string& executable) {
-    std::string resolved = executable;
-    if (char* real = ::realpath(executable.c_str(), nullptr)) {
-        resolved = real;
-        std::free(real);
-    }
-    const long delay = RestartDelayMs();
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%ld.%03ld", delay / 1000, delay % 1000);
-    return "#!/bin/sh\n"
-           "# Restarts the program: ends every process running it by force, waits a\n"
-           "# moment and starts it again, without arguments, detached.\n"
-           "exe=" +
-           ShellQuote(executable) +
-           "\n"
-           "target=" +
-           ShellQuote(resolved) +
-           "\n"
-           "for entry in /proc/[0-9]*; do\n"
-           "    pid=${entry#/proc/}\n"
-           "    [ \"$pid\" = \"$$\" ] && continue\n"
-           "    running=$(readlink \"$entry/exe\" 2>/dev/null)\n"
-           "    if [ \"$running\" = \"$target\" ] || [ \"$running\" = \"$target (deleted)\" ]; "
-           "then\n"
-           "        kill -KILL \"$pid\" 2>/dev/null\n"
-           "    fi\n"
-           "done\n"
-           "sleep " +
-           std::string(seconds) +
-           "\n"
-           "setsid -f \"$exe\" </dev/null >/dev/null 2>&1\n";
 }
 
 }  // namespace
@@ -210,7 +131,7 @@ std::string TFuncoes::IniFileReadString(const std::string& Arquivo, const std::s
                                         const std::string& Ident) {
     // Files are only ever replaced whole (see IniFileWriteString), so a reader sees the old
     // file or the new one and needs no lock.
-    const FileDescriptor file(::open(Arquivo.c_str(), O_RDONLY | O_CLOEXEC));
+    const platform::FileDescriptor file = platform::OpenFile(Arquivo, O_RDONLY);
     std::string content;
     if (!file.valid() || !ReadAll(file.get(), content)) {
         return "";
@@ -238,33 +159,34 @@ void TFuncoes::IniFileWriteString(const std::string& Arquivo, const std::string&
     static std::mutex mutex;
     const std::lock_guard<std::mutex> guard(mutex);
     const std::string folder = std::filesystem::path(Arquivo).parent_path().string();
-    const FileDescriptor folderLock(
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folderLock.valid() || !Lock(folderLock.get(), LOCK_EX)) {
+    const platform::FolderLock folderLock(folder);
+    if (!folderLock.Held()) {
         throw EInOutError(SystemError("Não foi possível abrir a pasta do arquivo", Arquivo, errno));
     }
 
     std::string content;
     mode_t mode = 0644;
-    const FileDescriptor file(::open(Arquivo.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.valid()) {
+    platform::FileDescriptor file = platform::OpenFile(Arquivo, O_RDONLY);
+    const bool existed = file.valid();
+    if (existed) {
         struct stat info {};
         if (::fstat(file.get(), &info) != 0 || !ReadAll(file.get(), content)) {
             throw EInOutError(SystemError("Não foi possível ler o arquivo", Arquivo, errno));
         }
         mode = info.st_mode & 07777;
+        file.Close();  // Windows replaces no file that is open
     } else if (errno != ENOENT) {
         throw EInOutError(SystemError("Não foi possível abrir o arquivo", Arquivo, errno));
     }
     const std::string changed =
         core::WithIniValue(content, platform::Utf8ToCp1252(Secao), platform::Utf8ToCp1252(Ident),
                            platform::Utf8ToCp1252(Valor));
-    if (file.valid() && changed == content) {
+    if (existed && changed == content) {
         return;
     }
     // A new file in the same folder, then renamed over the old one: a crash at any moment leaves
     // the old file or the new one, never a torn one.
-    if (!platform::ReplaceFile(Arquivo, changed, mode)) {
+    if (!platform::AtomicReplaceFile(Arquivo, changed, mode)) {
         throw EInOutError(SystemError("Não foi possível gravar no arquivo", Arquivo, errno));
     }
 }
@@ -284,13 +206,13 @@ std::string TFuncoes::StrToMD5(const std::string& texto) {
     return core::Md5Hex(platform::Utf8ToAscii(texto));
 }
 
-void TFuncoes::ResetarApp(const std::string& /*NomeProcesso*/,
-                          const std::string& CaminhoExecutavel) {
-    // Processes are found by their executable file, so the bare name is not needed.
-    const std::string script = platform::TempFolder() + kResetScriptName;
-    if (!platform::ReplaceFile(script, ResetScript(CaminhoExecutavel), 0700)) {
+void TFuncoes::ResetarApp(const std::string& NomeProcesso, const std::string& CaminhoExecutavel) {
+    const std::string script = platform::TempFolder() + platform::RestartScriptName();
+    if (!platform::AtomicReplaceFile(
+            script, platform::RestartScript(NomeProcesso, CaminhoExecutavel, RestartDelayMs()),
+            0700)) {
         throw EInOutError(SystemError("Não foi possível gravar o arquivo", script, errno));
     }
     // Launched hidden; what becomes of it is not our concern any more.
-    platform::ShellOpen("/bin/sh", {script});
+    platform::StartRestartScript(script);
 }

@@ -2,6 +2,7 @@
 
 #include "http/HeaderText.h"
 #include "http/HttpServerOptions.h"
+#include "http/NativeSocket.h"
 #include "http/WebModule.h"
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -15,12 +16,6 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http.hpp>
-
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/uio.h>
 
 #include <algorithm>
 #include <array>
@@ -248,21 +243,20 @@ bool HasForeignTransferCoding(const Request& header) {
 
 // Writes what the socket takes now of a response, without waiting; gives back the bytes it did
 // not take, or nothing when the connection failed.
-std::optional<std::string> SendNow(int fd, Response& res, bool headerOnly) {
+std::optional<std::string> SendNow(std::intptr_t handle, Response& res, bool headerOnly) {
     http::response_serializer<http::string_body> serializer{res};
     serializer.split(headerOnly);
     std::string rest;
     bool blocked = false;
     error_code ec;
     while (!(headerOnly ? serializer.is_header_done() : serializer.is_done())) {
-        std::array<iovec, 16> iov{};
+        std::array<native::Piece, 16> pieces{};
         std::size_t count = 0;
         std::size_t total = 0;
         serializer.next(ec, [&](error_code&, const auto& buffers) {
             for (const auto buffer : beast::buffers_range_ref(buffers)) {
-                if (count < iov.size() && buffer.size() > 0) {
-                    iov[count].iov_base = const_cast<void*>(buffer.data());
-                    iov[count].iov_len = buffer.size();
+                if (count < pieces.size() && buffer.size() > 0) {
+                    pieces[count] = native::Piece{buffer.data(), buffer.size()};
                     total += buffer.size();
                     ++count;
                 }
@@ -273,40 +267,34 @@ std::optional<std::string> SendNow(int fd, Response& res, bool headerOnly) {
         }
         std::size_t sent = 0;
         while (!blocked && sent < total) {
-            msghdr message{};
-            std::array<iovec, 16> left{};
+            std::array<native::Piece, 16> left{};
             std::size_t skip = sent;
             std::size_t n = 0;
             for (std::size_t i = 0; i < count; ++i) {
-                if (skip >= iov[i].iov_len) {
-                    skip -= iov[i].iov_len;
+                if (skip >= pieces[i].size) {
+                    skip -= pieces[i].size;
                     continue;
                 }
-                left[n].iov_base = static_cast<char*>(iov[i].iov_base) + skip;
-                left[n].iov_len = iov[i].iov_len - skip;
+                left[n++] = native::Piece{static_cast<const char*>(pieces[i].data) + skip,
+                                          pieces[i].size - skip};
                 skip = 0;
-                ++n;
             }
-            message.msg_iov = left.data();
-            message.msg_iovlen = n;
-            const ssize_t written = ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (written > 0) {
-                sent += static_cast<std::size_t>(written);
-            } else if (written < 0 && errno == EINTR) {
-                continue;
-            } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                blocked = true;
-            } else {
+            const std::optional<std::size_t> written = native::SendNow(handle, left.data(), n);
+            if (!written) {
                 return std::nullopt;
             }
+            if (*written == 0) {
+                blocked = true;
+            }
+            sent += *written;
         }
         std::size_t skip = sent;
         for (std::size_t i = 0; i < count; ++i) {
-            if (skip >= iov[i].iov_len) {
-                skip -= iov[i].iov_len;
+            if (skip >= pieces[i].size) {
+                skip -= pieces[i].size;
                 continue;
             }
-            rest.append(static_cast<const char*>(iov[i].iov_base) + skip, iov[i].iov_len - skip);
+            rest.append(static_cast<const char*>(pieces[i].data) + skip, pieces[i].size - skip);
             skip = 0;
         }
         serializer.consume(total);
@@ -808,7 +796,8 @@ void Connection::Respond(Request req) {
         res.keep_alive(false);  // the client learns that this is the last answer
     }
     const bool keepAlive = res.keep_alive();
-    auto rest = SendNow(socket.native_handle(), res, req.method() == http::verb::head);
+    auto rest = SendNow(static_cast<std::intptr_t>(socket.native_handle()), res,
+                        req.method() == http::verb::head);
     net::post(server.io, [self = shared_from_this(), keepAlive, rest = std::move(rest)]() mutable {
         self->Responded(keepAlive, std::move(rest));
     });
@@ -943,9 +932,9 @@ void Server::Admit(tcp::socket socket) {
             // The connection that has waited longest for a request makes room.
             waiting.front()->Close();
         } else {
+            const native::Piece answer{kTooManyConnections.data(), kTooManyConnections.size()};
             [[maybe_unused]] const auto sent =
-                ::send(socket.native_handle(), kTooManyConnections.data(),
-                       kTooManyConnections.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+                native::SendNow(static_cast<std::intptr_t>(socket.native_handle()), &answer, 1);
             error_code ignored;
             socket.close(ignored);
             return;
@@ -1003,11 +992,11 @@ void Server::EndStop() {
 // Connections the descriptor limit leaves room for, keeping some for files, the database and
 // the log.
 std::size_t ConnectionBound(std::size_t wanted) {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    const std::optional<std::size_t> limit = native::DescriptorLimit();
+    if (!limit) {
         return std::max<std::size_t>(wanted, 1);
     }
-    const auto descriptors = static_cast<std::size_t>(limit.rlim_cur);
+    const std::size_t descriptors = *limit;
     const std::size_t reserve = std::max<std::size_t>(64, descriptors / 16);
     return std::clamp<std::size_t>(descriptors > reserve ? descriptors - reserve : 1, 1,
                                    std::max<std::size_t>(wanted, 1));
@@ -1024,8 +1013,8 @@ tcp::acceptor OpenAcceptor(net::io_context& io, const tcp::endpoint& endpoint, b
     if (!ec && dualStack) {
         acceptor.set_option(net::ip::v6_only(false), ec);
     }
-    if (!ec) {
-        acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec && !native::ClaimAddress(static_cast<std::intptr_t>(acceptor.native_handle()))) {
+        ec = net::error::access_denied;
     }
     if (!ec) {
         acceptor.bind(endpoint, ec);

@@ -1,7 +1,6 @@
 #include "http/SecureRandom.h"
 
-#include <pthread.h>
-#include <sys/random.h>
+#include "http/NativeSocket.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -30,19 +29,9 @@ void DiscardBlockInChild() {
 }
 
 void RandomBlock::Refill() {
-    static const bool forkHandlerSet = pthread_atfork(nullptr, nullptr, DiscardBlockInChild) == 0;
+    static const bool forkHandlerSet = (native::OnFork(DiscardBlockInChild), true);
     static_cast<void>(forkHandlerSet);
-    std::size_t filled = 0;
-    while (filled < kSize) {
-        const ssize_t got = getrandom(bytes + filled, kSize - filled, 0);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw std::system_error(errno, std::generic_category(), "getrandom");
-        }
-        filled += static_cast<std::size_t>(got);
-    }
+    native::FillRandom(bytes, kSize);
     used = 0;
 }
 

@@ -4,8 +4,9 @@
 #include <string_view>
 
 // Conversions between the program's UTF-8 text and the 8-bit code pages of the
-// files and devices it talks to. A character the target page lacks becomes "?",
-// and every byte of invalid UTF-8 becomes "?"; no conversion ever throws.
+// files and devices it talks to (iconv on Linux, the Windows API on Windows). A character the
+// target page lacks becomes "?", and every byte of invalid UTF-8 becomes "?"; no conversion ever
+// throws.
 namespace platform {
 
 // Windows-1252, the "ANSI" page of every settings, log and TEF file.
@@ -20,8 +21,9 @@ std::string Utf8ToCp850(std::string_view text);
 // 7-bit ASCII, one byte per character: every other character becomes one "?".
 std::string Utf8ToAscii(std::string_view text);
 
-// Another 8-bit page, by the name iconv knows it by ("CP437", "CP852", ...). A page iconv does
-// not know gives the text as Utf8ToAscii does.
+// Another 8-bit page, by its name ("CP437", "CP852", ...; Linux: as iconv knows it, Windows: "CP"
+// and the code page's number). A page the system does not know gives the text as Utf8ToAscii
+// does.
 std::string Utf8ToCodePage(std::string_view text, const char* page);
 
 }  // namespace platform

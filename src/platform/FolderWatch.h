@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -17,20 +19,22 @@ class Waker {
     // Safe from any thread and from several at once.
     void Wake();
     bool Awake() const;
-    // What a wait watches (a descriptor that becomes readable once awake); -1 when none could be
-    // made, and the waits then only see Awake() when their time is up.
-    int Handle() const { return fd_; }
+    // What a wait watches (Linux: an eventfd that becomes readable once awake; Windows: a
+    // manual-reset event that is signalled); -1 when none could be made, and the waits then only
+    // see Awake() when their time is up.
+    std::intptr_t Handle() const { return handle_; }
 
   private:
-    int fd_ = -1;
+    std::intptr_t handle_ = -1;
 };
 
 // Notification of changes in one folder (an entry created, written, closed, renamed in or out,
 // deleted), so that a wait for a file wakes when the folder changes instead of on the next look.
-// Through inotify on Linux. A folder where notifications do not arrive (a network share, a file
-// system without them, a full notification queue) still works: the wait then lasts its whole
-// timeout, which callers keep as short as their polling interval, and a full queue counts as a
-// change. Changes are remembered between waits: one that came before a wait ends it at once.
+// Through inotify on Linux, ReadDirectoryChangesW on Windows. A folder where notifications do not
+// arrive (a network share, a file system without them, a full notification queue) still works: the
+// wait then lasts its whole timeout, which callers keep as short as their polling interval, and a
+// full queue counts as a change. Changes are remembered between waits: one that came before a wait
+// ends it at once.
 class FolderWatch {
   public:
     explicit FolderWatch(const std::string& folder);
@@ -39,7 +43,7 @@ class FolderWatch {
     FolderWatch& operator=(const FolderWatch&) = delete;
 
     // Whether notifications are coming (false: every wait lasts its timeout).
-    bool Active() const { return fd_ >= 0; }
+    bool Active() const { return native_ != nullptr; }
     const std::string& Folder() const { return folder_; }
 
     // Waits until the folder changed since the last wait, `waker` is awake, or `timeout` passed;
@@ -51,8 +55,9 @@ class FolderWatch {
     static void SetEnabled(bool enabled);
 
   private:
+    struct Native;  // what the system's notification needs; none when inactive
     std::string folder_;
-    int fd_ = -1;
+    std::unique_ptr<Native> native_;
 };
 
 // A wait of `timeout` that `waker` ends at once (when given and awake); true when it did.

@@ -4,12 +4,19 @@
 #include <string_view>
 #include <vector>
 
+#include "NativePath.h"  // from the folder of this system's implementation
+
 // Where things are on this machine: the running executable, the temporary folder,
 // and the path joining rules the rest of the program relies on.
 namespace platform {
 
-// The native path separator ('/' here).
-inline constexpr char kPathSeparator = '/';
+// The native path separator ('/' on Linux, '\\' on Windows).
+inline constexpr char kPathSeparator = kNativePathSeparator;
+
+// The value of an environment variable in UTF-8; empty when it is not set.
+std::string EnvironmentVariable(const char* name);
+// Sets it (for this process and the programs it starts), or removes it when `value` is null.
+void PutEnvironmentVariable(const char* name, const char* value);
 
 // Full path of the running executable (resolved, absolute); after the file was replaced on disk
 // while the program runs, still that path.
@@ -22,7 +29,7 @@ std::string ExecutableFolder();
 std::string ExecutableName();
 
 // The operating system's temporary folder, ending with the separator
-// ($TMPDIR when set and not empty, otherwise /tmp/).
+// (Linux: $TMPDIR when set and not empty, otherwise /tmp/; Windows: GetTempPathW).
 std::string TempFolder();
 
 // Full path of the label settings file CONFIG.ini: the folder named by the
@@ -34,7 +41,8 @@ std::string ConfigIniPath();
 std::string IncludeTrailingSeparator(std::string path);
 
 // Joins path parts with single separators: JoinPath({"/a/", "req", "intpos.001"})
-// gives "/a/req/intpos.001". Empty parts are skipped.
+// gives "/a/req/intpos.001" (on Windows JoinPath({"C:\\TEF_DIAL\\", "req"}) gives
+// "C:\\TEF_DIAL\\req"). Empty parts are skipped.
 std::string JoinPath(const std::vector<std::string_view>& parts);
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileIo.h"
+
 namespace posprinter {
 
 // How a port's target is opened.
@@ -14,23 +16,7 @@ enum class ModoAbertura {
 };
 
 // An open descriptor, closed when it goes.
-class Descritor {
-  public:
-    Descritor() = default;
-    explicit Descritor(int fd) : fd_(fd) {}
-    ~Descritor() { Fechar(); }
-    Descritor(Descritor&& outro) noexcept : fd_(outro.fd_) { outro.fd_ = -1; }
-    Descritor& operator=(Descritor&& outro) noexcept;
-    Descritor(const Descritor&) = delete;
-    Descritor& operator=(const Descritor&) = delete;
-
-    int fd() const { return fd_; }
-    bool Aberto() const { return fd_ >= 0; }
-    void Fechar();
-
-  private:
-    int fd_ = -1;
-};
+using Descritor = platform::FileDescriptor;
 
 // Opens `caminho` for writing (and reading, for device nodes) without blocking on it; the
 // error's `errno` is returned through `erro` (0 when it opened).

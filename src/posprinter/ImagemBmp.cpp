@@ -1,10 +1,10 @@
 #include "posprinter/ImagemBmp.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "core/AsciiText.h"
 #include "core/Base64.h"
@@ -148,8 +148,8 @@ Raster RasterDoConteudo(std::string_view conteudo) {
         return RasterDeBmp(*bytes);
     }
     const std::string caminho(conteudo);
-    struct stat st {};
-    if (::stat(caminho.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::error_code erro;
+    if (!std::filesystem::is_regular_file(caminho, erro)) {
         throw EPosPrinterException("Arquivo: " + caminho + " não encontrado");
     }
     // Read at most the limit, whatever size the file claims (files of /proc claim none).

@@ -1,9 +1,5 @@
 #include "posprinter/TPdvDevice.h"
 
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +8,7 @@
 #include "core/AsciiText.h"
 #include "platform/DateTimeFormat.h"
 #include "posprinter/CriarTransporte.h"
+#include "posprinter/Sistema.h"
 #include "posprinter/TPdvDeviceNo.h"
 #include "posprinter/TPdvDeviceRaw.h"
 #include "posprinter/TPdvDeviceSerial.h"
@@ -423,18 +420,7 @@ void TPdvDevice::SetParamsString(std::string_view texto) {
 
 void TPdvDevice::AcharPortasSeriais(std::vector<std::string>& lista, int ultimaPorta) {
     for (int n = 1; n <= ultimaPorta; ++n) {
-        const std::string caminho = "/dev/ttyS" + std::to_string(n - 1);
-        const int fd = ::open(caminho.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        const int erro = fd < 0 ? errno : 0;
-        termios tio{};
-        const bool responde = fd >= 0 && tcgetattr(fd, &tio) == 0;
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        // Missing ports, ports we may not open and ports without hardware behind them
-        // are left out.
-        if (responde || (fd < 0 && erro != ENOENT && erro != EACCES && erro != EIO &&
-                         erro != ENXIO && erro != ENODEV)) {
+        if (posprinter::sistema::SerialPresente(n)) {
             lista.push_back("COM" + std::to_string(n));
         }
     }

@@ -1,12 +1,12 @@
 #include "posprinter/TPdvDeviceLPT.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "core/AsciiText.h"
 #include "posprinter/ArquivoDispositivo.h"
+#include "posprinter/Sistema.h"
 
 using posprinter::ModoAbertura;
 
@@ -20,7 +20,7 @@ std::string TPdvDeviceLPT::Alvo(const std::string& porta) {
         porta.find_first_not_of("0123456789", 3) == std::string::npos && porta.size() < 8) {
         const int n = std::stoi(porta.substr(3));
         if (n >= 1) {
-            return "/dev/lp" + std::to_string(n - 1);
+            return posprinter::sistema::CaminhoParalela(n);
         }
     }
     return porta;
@@ -37,15 +37,15 @@ void TPdvDeviceLPT::Conectar(const std::string& porta, int timeOutMilissegundos)
     if (EhArquivo()) {
         // Only a regular file is emptied by deleting it; a device node or anything else
         // named by the port stays where it is.
-        struct stat st {};
-        if (::lstat(FAlvo.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            ::unlink(FAlvo.c_str());
+        std::error_code erro;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(FAlvo, erro))) {
+            std::filesystem::remove(FAlvo, erro);
         }
     }
     int erro = 0;
     posprinter::Descritor d = posprinter::Abrir(
         FAlvo, EhArquivo() ? ModoAbertura::Arquivo : ModoAbertura::Dispositivo, true, erro);
-    if (!d.Aberto()) {
+    if (!d.valid()) {
         const char* tipo = EhArquivo() ? "EFCreateError" : "EFOpenError";
         throw EPdvDeviceException(std::string(tipo) + ": Não foi possível abrir \"" + FAlvo +
                                   "\": " + posprinter::TextoErro(erro));
@@ -60,12 +60,12 @@ void TPdvDeviceLPT::EnviaString(std::string_view dados) {
     int erro = 0;
     posprinter::Descritor d = posprinter::Abrir(
         FAlvo, EhArquivo() ? ModoAbertura::Arquivo : ModoAbertura::Dispositivo, true, erro);
-    if (!d.Aberto()) {
+    if (!d.valid()) {
         throw EPdvDeviceException(FAlvo + ": " + posprinter::TextoErro(erro));
     }
     const size_t pedaco = Ajustes().Pedaco(dados.size());
     for (size_t posicao = 0; posicao < dados.size(); posicao += pedaco) {
-        erro = posprinter::EscreverComPrazo(d.fd(), dados.substr(posicao, pedaco),
+        erro = posprinter::EscreverComPrazo(d.get(), dados.substr(posicao, pedaco),
                                             Ajustes().TimeOutMilissegundos);
         if (erro != 0) {
             throw EPdvDeviceException(FAlvo + ": " + posprinter::TextoErro(erro));

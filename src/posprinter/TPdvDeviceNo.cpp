@@ -10,12 +10,12 @@
 
 void TPdvDeviceNo::Conectar(const std::string& porta, int timeOutMilissegundos) {
     TPdvDeviceClass::Conectar(porta, timeOutMilissegundos);
-    FDescritor.Fechar();
+    FDescritor.Close();
     FTimeOut = timeOutMilissegundos;
     FCaminho = CaminhoDaPorta(porta);
     int erro = 0;
     FDescritor = posprinter::Abrir(FCaminho, posprinter::ModoAbertura::Dispositivo, false, erro);
-    if (!FDescritor.Aberto()) {
+    if (!FDescritor.valid()) {
         throw EPdvDeviceException("EFOpenError: Não foi possível abrir \"" + FCaminho +
                                   "\": " + posprinter::TextoErro(erro));
     }
@@ -23,17 +23,17 @@ void TPdvDeviceNo::Conectar(const std::string& porta, int timeOutMilissegundos) 
 
 void TPdvDeviceNo::Desconectar(bool ignorarErros) {
     TPdvDeviceClass::Desconectar(ignorarErros);
-    FDescritor.Fechar();
+    FDescritor.Close();
 }
 
 void TPdvDeviceNo::EnviaString(std::string_view dados) {
-    if (!FDescritor.Aberto()) {
+    if (!FDescritor.valid()) {
         throw EPdvDeviceException(FCaminho + ": " + posprinter::TextoErro(EBADF));
     }
     const size_t pedaco = Ajustes().Pedaco(dados.size());
     for (size_t posicao = 0; posicao < dados.size(); posicao += pedaco) {
         const int erro =
-            posprinter::EscreverComPrazo(FDescritor.fd(), dados.substr(posicao, pedaco), FTimeOut);
+            posprinter::EscreverComPrazo(FDescritor.get(), dados.substr(posicao, pedaco), FTimeOut);
         if (erro != 0) {
             throw EPdvDeviceException(FCaminho + ": " + posprinter::TextoErro(erro));
         }
@@ -43,7 +43,7 @@ void TPdvDeviceNo::EnviaString(std::string_view dados) {
 
 std::string TPdvDeviceNo::LeString(int timeOutMilissegundos, int numBytes,
                                    const std::string& terminador) {
-    if (!FDescritor.Aberto()) {
+    if (!FDescritor.valid()) {
         return {};
     }
     std::string lido;
@@ -53,7 +53,7 @@ std::string TPdvDeviceNo::LeString(int timeOutMilissegundos, int numBytes,
         const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
             prazo - std::chrono::steady_clock::now());
         const std::string pedaco =
-            posprinter::LerComPrazo(FDescritor.fd(), numBytes >= 1 ? numBytes - lido.size() : 4096,
+            posprinter::LerComPrazo(FDescritor.get(), numBytes >= 1 ? numBytes - lido.size() : 4096,
                                     static_cast<int>(resta.count()));
         lido += pedaco;
         if (numBytes >= 1 ? static_cast<int>(lido.size()) >= numBytes

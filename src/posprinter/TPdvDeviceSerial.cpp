@@ -1,12 +1,11 @@
 #include "posprinter/TPdvDeviceSerial.h"
 
-#include <sys/ioctl.h>
-#include <termios.h>
-
 #include <boost/asio/write.hpp>
 
 #include <chrono>
 #include <thread>
+
+#include "posprinter/Sistema.h"
 
 namespace asio = boost::asio;
 
@@ -20,7 +19,7 @@ std::string TPdvDeviceSerial::CaminhoDispositivo(const std::string& porta) {
         if (numero.find_first_not_of("0123456789") == std::string::npos && numero.size() < 6) {
             const int n = std::stoi(numero);
             if (n >= 1) {
-                return "/dev/ttyS" + std::to_string(n - 1);
+                return posprinter::sistema::CaminhoSerial(n);
             }
         }
     }
@@ -32,7 +31,7 @@ void TPdvDeviceSerial::AplicarAjustes() {
         return;
     }
     // Speed and data bits through Asio; parity, stop bits and flow control straight in
-    // the terminal settings, which also know mark and space parity and both flow
+    // the system's line settings, which also know mark and space parity and both flow
     // controls at once.
     const posprinter::AjustesSerial& serial = Ajustes().Serial;
     boost::system::error_code ec;
@@ -45,55 +44,10 @@ void TPdvDeviceSerial::AplicarAjustes() {
     if (ec) {
         throw EPdvDeviceException(ec.message());
     }
-    const int fd = FCanal.Fluxo().native_handle();
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0) {
-        throw EPdvDeviceException(std::error_code(errno, std::generic_category()).message());
-    }
-    tio.c_cflag &= static_cast<tcflag_t>(~(PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS));
-    tio.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | IXANY | INPCK));
-    switch (serial.Parity) {
-        case TPdvSerialParity::pNone:
-            break;
-        case TPdvSerialParity::pOdd:
-            tio.c_cflag |= PARENB | PARODD;
-            break;
-        case TPdvSerialParity::pEven:
-            tio.c_cflag |= PARENB;
-            break;
-        case TPdvSerialParity::pMark:
-            tio.c_cflag |= PARENB | CMSPAR | PARODD;
-            break;
-        case TPdvSerialParity::pSpace:
-            tio.c_cflag |= PARENB | CMSPAR;
-            break;
-    }
-    if (serial.Parity != TPdvSerialParity::pNone) {
-        tio.c_iflag |= INPCK;
-    }
-    // The line has no 1.5 stop bits of its own: with 5 data bits the UART sends 1.5 when
-    // two are asked for.
-    if (serial.Stop != TPdvSerialStop::s1) {
-        tio.c_cflag |= CSTOPB;
-    }
-    if (serial.HardFlow) {
-        tio.c_cflag |= CRTSCTS;
-    }
-    if (serial.SoftFlow) {
-        tio.c_iflag |= IXON | IXOFF;
-    }
-    if (tcsetattr(fd, TCSANOW, &tio) != 0) {
-        throw EPdvDeviceException(std::error_code(errno, std::generic_category()).message());
-    }
-    // Handshake lines: a device without modem lines (a pseudo-terminal) just has none.
-    int linha = 0;
-    if (serial.HandShake == TPdvHandShake::hsRTS_CTS) {
-        linha = TIOCM_RTS;
-    } else if (serial.HandShake == TPdvHandShake::hsDTR_DSR) {
-        linha = TIOCM_DTR;
-    }
-    if (linha != 0) {
-        ioctl(fd, TIOCMBIS, &linha);
+    if (const std::string erro =
+            posprinter::sistema::AjustarLinha(FCanal.Fluxo().native_handle(), serial);
+        !erro.empty()) {
+        throw EPdvDeviceException(erro);
     }
 }
 
@@ -139,20 +93,14 @@ bool TPdvDeviceSerial::EmLinha(int timeOutMilissegundos) {
     if (!FCanal.Aberto()) {
         return false;
     }
-    int linha = 0;
-    if (Ajustes().Serial.HandShake == TPdvHandShake::hsRTS_CTS) {
-        linha = TIOCM_CTS;
-    } else if (Ajustes().Serial.HandShake == TPdvHandShake::hsDTR_DSR) {
-        linha = TIOCM_DSR;
-    } else {
+    const TPdvHandShake handShake = Ajustes().Serial.HandShake;
+    if (handShake != TPdvHandShake::hsRTS_CTS && handShake != TPdvHandShake::hsDTR_DSR) {
         return true;
     }
     const auto prazo =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(timeOutMilissegundos);
     while (true) {
-        int estado = 0;
-        if (ioctl(FCanal.Fluxo().native_handle(), TIOCMGET, &estado) == 0 &&
-            (estado & linha) != 0) {
+        if (posprinter::sistema::SinalPresente(FCanal.Fluxo().native_handle(), handShake)) {
             return true;
         }
         if (std::chrono::steady_clock::now() >= prazo) {
@@ -166,9 +114,8 @@ int TPdvDeviceSerial::BytesParaLer() {
     if (!FCanal.Aberto()) {
         return 0;
     }
-    int n = 0;
-    ioctl(FCanal.Fluxo().native_handle(), FIONREAD, &n);
-    return n + static_cast<int>(FCanal.Pendentes());
+    return posprinter::sistema::BytesRecebidos(FCanal.Fluxo().native_handle()) +
+           static_cast<int>(FCanal.Pendentes());
 }
 
 void TPdvDeviceSerial::EnviaString(std::string_view dados) {
@@ -210,6 +157,6 @@ std::string TPdvDeviceSerial::LeString(int timeOutMilissegundos, int numBytes,
 void TPdvDeviceSerial::Limpar() {
     FCanal.DescartarPendentes();
     if (FCanal.Aberto()) {
-        tcflush(FCanal.Fluxo().native_handle(), TCIOFLUSH);
+        posprinter::sistema::Descartar(FCanal.Fluxo().native_handle());
     }
 }

@@ -369,7 +369,7 @@ void DiarioPagamentos::Compactar() {
     for (auto it = mantidos.rbegin(); it != mantidos.rend(); ++it) {
         conteudo += Linha(**it);
     }
-    if (!platform::ReplaceFile(FArquivo, conteudo, 0600)) {
+    if (!platform::AtomicReplaceFile(FArquivo, conteudo, 0600)) {
         return;  // the file stays as it is, and is tried again at the next change
     }
     std::map<Id, Registro> restantes;

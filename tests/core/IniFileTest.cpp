@@ -82,6 +82,15 @@ TEST_F(IniFileTest, WriteReplacesTheFileWhole) {
     support::WriteFile(ini_, "[S]\r\nK=1\r\n");
     fs::permissions(ini_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     std::ifstream old(ini_, std::ios::binary);
+    if (platform::kPathSeparator == '\\') {
+        // Windows renames nothing over a file another program holds open without sharing its
+        // deletion (as this stream does): the write is an error, and the old file stays whole.
+        EXPECT_THROW(TFuncoes::IniFileWriteString(ini_, "S", "K", "2"), EInOutError);
+        EXPECT_EQ(support::ReadFile(ini_), "[S]\r\nK=1\r\n");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1)
+            << "a temporary file was left behind";
+        return;
+    }
     TFuncoes::IniFileWriteString(ini_, "S", "K", "2");
 
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "[S]\r\nK=1\r\n");

@@ -5,8 +5,6 @@
 #include "support/HttpClient.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/write.hpp>
@@ -239,7 +237,9 @@ TEST_P(PortTakenTest, FailsWithTheReasonAndStaysInactive) {
         FAIL() << "started on a port that is taken";
     } catch (const web::EServerError& e) {
         EXPECT_NE(std::string(e.what()).find(std::to_string(port)), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos) << e.what();
+        // The system's own words for a port in use ("Address already in use" on Linux).
+        const std::string inUse = boost::system::error_code(net::error::address_in_use).message();
+        EXPECT_NE(std::string(e.what()).find(inUse), std::string::npos) << e.what();
     }
     EXPECT_FALSE(server.Active());
     EXPECT_EQ(server.BoundPort(), 0);

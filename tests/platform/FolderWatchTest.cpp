@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/FolderWatch.h"
+#include "platform/Paths.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -67,6 +68,12 @@ TEST(FolderWatch, SwitchedOffEveryWaitLastsItsTimeout) {
 // More changes than the kernel keeps: the overflow counts as a change, and the watch goes on
 // reporting changes afterwards.
 TEST(FolderWatch, AnOverflowingQueueIsSurvived) {
+    if (platform::kPathSeparator == '\\') {
+        GTEST_SKIP() << "the notification queue that overflows is inotify's; on Windows a change "
+                        "list longer than the buffer completes empty and counts as any change, "
+                        "and 20000 files take minutes under Wine, whose own inotify queue then "
+                        "drops the notice";
+    }
     support::TempDir dir;
     platform::FolderWatch vigia(dir.path().string());
     ASSERT_TRUE(vigia.Active());

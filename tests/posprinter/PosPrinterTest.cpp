@@ -7,6 +7,7 @@
 
 #include "Bytes.h"
 #include "SysfsFalso.h"
+#include "platform/Paths.h"
 #include "support/CaseName.h"
 #include "support/TempDir.h"
 
@@ -483,6 +484,11 @@ TEST_F(PosPrinterTest, StatusCannotBeReadFromAFile) {
 }
 
 TEST_F(PosPrinterTest, ActivationChecksWhatIsBehindThePort) {
+    if (platform::kPathSeparator == '\\') {
+        GTEST_SKIP() << "what is behind a USB port is read from Linux's sysfs (faked here with "
+                        "symbolic links); Windows has neither, and its USB ports are not "
+                        "identified yet";
+    }
     testbytes::SysfsFalso sysfs;
     sysfs.Aplicar(printer.Device());
     // Known hardware that is not a receipt printer is refused.

@@ -2,16 +2,14 @@
 
 #include <cstdlib>
 
+#include "platform/Paths.h"
+
 namespace support {
 
 namespace {
 
 void Set(const std::string& name, const std::optional<std::string>& value) {
-    if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-        ::unsetenv(name.c_str());
-    }
+    platform::PutEnvironmentVariable(name.c_str(), value ? value->c_str() : nullptr);
 }
 
 }  // namespace

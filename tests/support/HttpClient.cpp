@@ -2,8 +2,6 @@
 
 #include "support/Eventually.h"
 
-#include <poll.h>
-
 #include <boost/asio/connect.hpp>
 #include <boost/asio/write.hpp>
 
@@ -71,8 +69,15 @@ bool HttpConnection::ClosedByServer() {
         return false;
     }
     // Whatever the server does must happen within the tests' patience.
-    pollfd readable{socket_.native_handle(), POLLIN, 0};
-    if (::poll(&readable, 1, static_cast<int>(kPatience.count())) != 1) {
+    bool readable = false;
+    socket_.async_wait(asio::ip::tcp::socket::wait_read,
+                       [&](const boost::system::error_code& e) { readable = !e; });
+    io_.restart();
+    io_.run_for(kPatience);
+    if (!readable) {
+        socket_.cancel(ec);
+        io_.restart();
+        io_.run();
         return false;
     }
     socket_.read_some(asio::buffer(&byte, 1), ec);

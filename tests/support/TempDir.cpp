@@ -1,21 +1,36 @@
 #include "support/TempDir.h"
 
-#include <stdlib.h>
-
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
+
+#include "platform/Paths.h"
 
 namespace support {
 
 TempDir::TempDir() {
-    // Always under /tmp: tests point TMPDIR elsewhere to steer the code under test.
-    std::string pattern = "/tmp/talvane-test-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    // On Linux always under /tmp: tests point TMPDIR elsewhere to steer the code under test. On
+    // Windows the user's temporary folder, as the system reports it at first use.
+    static const std::filesystem::path base = platform::kPathSeparator == '/'
+                                                  ? std::filesystem::path("/tmp")
+                                                  : std::filesystem::temp_directory_path();
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, "talvane-test-%012llx",
+                      static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFULL));
+        std::filesystem::path candidate = (base / name).make_preferred();
+        if (std::filesystem::create_directory(candidate)) {
+            std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace);
+            path_ = std::move(candidate);
+            return;
+        }
     }
-    path_ = pattern;
+    throw std::runtime_error("no fresh test folder under " + base.string());
 }
 
 TempDir::~TempDir() {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Paths.h"
+
 namespace support {
 
 // A fresh folder for one test, removed with everything in it when the object goes.
@@ -16,7 +18,7 @@ class TempDir {
 
     const std::filesystem::path& path() const { return path_; }
     // The folder with a trailing separator, as the program's own paths are kept.
-    std::string Folder() const { return path_.string() + "/"; }
+    std::string Folder() const { return path_.string() + platform::kPathSeparator; }
     // Full path of `name` inside the folder (nothing is created).
     std::string File(std::string_view name) const { return (path_ / name).string(); }
 

@@ -50,68 +50,73 @@ int PollFor(int a, int b, std::chrono::milliseconds timeout, short& ra, short& r
 
 }  // namespace
 
-Waker::Waker() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+Waker::Waker() : handle_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 Waker::~Waker() {
-    if (fd_ >= 0) {
-        ::close(fd_);
+    if (handle_ >= 0) {
+        ::close(static_cast<int>(handle_));
     }
 }
 
 void Waker::Wake() {
-    if (fd_ >= 0) {
+    if (handle_ >= 0) {
         const std::uint64_t one = 1;
         // The counter only grows: the descriptor stays readable, so every wait ends.
-        [[maybe_unused]] const ssize_t n = ::write(fd_, &one, sizeof one);
+        [[maybe_unused]] const ssize_t n = ::write(static_cast<int>(handle_), &one, sizeof one);
     }
 }
 
 bool Waker::Awake() const {
-    if (fd_ < 0) {
+    if (handle_ < 0) {
         return false;
     }
-    pollfd p{fd_, POLLIN, 0};
+    pollfd p{static_cast<int>(handle_), POLLIN, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
+
+// The inotify descriptor.
+struct FolderWatch::Native {
+    explicit Native(int descriptor) : fd(descriptor) {}
+    ~Native() { ::close(fd); }
+    Native(const Native&) = delete;
+    Native& operator=(const Native&) = delete;
+    int fd;
+};
 
 FolderWatch::FolderWatch(const std::string& folder) : folder_(folder) {
     if (!gEnabled) {
         return;
     }
-    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ < 0) {
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) {
         return;
     }
+    native_ = std::make_unique<Native>(fd);
     const uint32_t mask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM |
                           IN_DELETE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
-    if (::inotify_add_watch(fd_, folder.c_str(), mask) < 0) {
-        ::close(fd_);
-        fd_ = -1;
+    if (::inotify_add_watch(fd, folder.c_str(), mask) < 0) {
+        native_.reset();
     }
 }
 
-FolderWatch::~FolderWatch() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
+FolderWatch::~FolderWatch() = default;
 
 bool FolderWatch::WaitForChange(std::chrono::milliseconds timeout, const Waker* waker) {
-    const int wake = waker != nullptr ? waker->Handle() : -1;
+    const int wake = waker != nullptr ? static_cast<int>(waker->Handle()) : -1;
+    const int fd = native_ ? native_->fd : -1;
     short changed = 0;
     short woken = 0;
-    if (PollFor(fd_, wake, timeout, changed, woken) <= 0) {
+    if (PollFor(fd, wake, timeout, changed, woken) <= 0) {
         return false;
     }
     if (changed != 0) {
         // Every event so far is read: what matters is that something changed (an overflow, a
         // folder removed or the watch gone included), not what.
         alignas(inotify_event) char buffer[16384];
-        while (::read(fd_, buffer, sizeof buffer) > 0) {
+        while (::read(fd, buffer, sizeof buffer) > 0) {
         }
         if ((changed & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-            ::close(fd_);
-            fd_ = -1;  // from now on its timeout bounds every wait
+            native_.reset();  // from now on its timeout bounds every wait
         }
     }
     return true;
@@ -122,7 +127,7 @@ void FolderWatch::SetEnabled(bool enabled) {
 }
 
 bool WaitUnlessWoken(std::chrono::milliseconds timeout, const Waker* waker) {
-    const int wake = waker != nullptr ? waker->Handle() : -1;
+    const int wake = waker != nullptr ? static_cast<int>(waker->Handle()) : -1;
     if (wake < 0) {
         std::this_thread::sleep_for(timeout);
         return false;

@@ -180,7 +180,7 @@ bool WriteAutostartCommand(std::string_view name, const std::vector<std::string>
          << "Hidden=" << (command.empty() ? "true" : "false") << "\n"
          << "X-GNOME-Autostart-enabled=" << (command.empty() ? "false" : "true") << "\n";
 
-    return ReplaceFile(AutostartEntryPath(name), text.str(), 0644);
+    return AtomicReplaceFile(AutostartEntryPath(name), text.str(), 0644);
 }
 
 bool IsAutostartRegistered(std::string_view name) {

@@ -30,8 +30,8 @@ TerminationSignals::TerminationSignals()
     }
     // A blocked signal is queued even when its disposition is to ignore it, so an ignored one
     // still reaches the descriptor and is dropped by Take.
-    fd_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (fd_ < 0) {
+    handle_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (handle_ < 0) {
         const int error = errno;
         ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         throw std::system_error(error, std::generic_category(), "signalfd");
@@ -39,14 +39,14 @@ TerminationSignals::TerminationSignals()
 }
 
 TerminationSignals::~TerminationSignals() {
-    ::close(fd_);
+    ::close(static_cast<int>(handle_));
 }
 
 int TerminationSignals::Take() {
     int request = 0;
     signalfd_siginfo info;
     while (true) {
-        const ssize_t n = ::read(fd_, &info, sizeof info);
+        const ssize_t n = ::read(static_cast<int>(handle_), &info, sizeof info);
         if (n < 0 && errno == EINTR) {
             continue;
         }

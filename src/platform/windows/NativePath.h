@@ -1,0 +1,8 @@
+#pragma once
+
+namespace platform {
+
+// The separator of this system's paths.
+inline constexpr char kNativePathSeparator = '\\';
+
+}  // namespace platform
