@@ -165,8 +165,13 @@ class SerialTransportTest : public testing::Test {
             ::close(outra);
         }
         if (socat_ > 0) {
+            // socat drains its terminals on SIGTERM, which a line held by flow control never
+            // lets it finish: it gets a while, then it is killed.
             ::kill(socat_, SIGTERM);
-            ::waitpid(socat_, nullptr, 0);
+            if (!support::Eventually([&] { return ::waitpid(socat_, nullptr, WNOHANG) != 0; })) {
+                ::kill(socat_, SIGKILL);
+                ::waitpid(socat_, nullptr, 0);
+            }
         }
     }
 

@@ -96,7 +96,9 @@ TEST_F(FalhasDoGateway, ApprovalBesideAStatusOfAnotherRequestIsKeptAndUndone) {
 // next initialisation, which confirms it.
 TEST_F(FalhasDoGateway, UnacknowledgedConfirmationIsNotReportedAsConfirmed) {
     Pronto({"--ignore", "CNF", "--nsu-start", "630000"});
-    tef.EsperaConfirmacao = 2;
+    // Each try waits a second for a status that never comes: four seconds leave room for a second
+    // try on a busy machine.
+    tef.EsperaConfirmacao = 4;
     tef.SetEsperaSTS(1);
     ASSERT_TRUE(Vende(10));
     EXPECT_NO_THROW(tef.ImprimirTransacoesPendentes());
