@@ -290,6 +290,8 @@ TEST_F(Transporte, RequestBegunFromInsideTheWaitIsRefused) {
     std::string erro;
     tef.OnAguardaResp = [&](const std::string&, int s, bool& interromper) {
         if (s >= 0 && erro.empty()) {
+            // Once the gateway has the activity check, an administrative request is begun.
+            EXPECT_TRUE(Aguarda([&] { return sim->Diario().size() == 2; }));
             erro = Mensagem<EPdvTEFDErro>([&] { Dial().IniciarRequisicao("ADM"); });
             interromper = true;
         }
@@ -299,7 +301,7 @@ TEST_F(Transporte, RequestBegunFromInsideTheWaitIsRefused) {
     } catch (const EPdvTEFDErro&) {
     }
     EXPECT_EQ(erro, "Requisição anterior não concluida");
-    EXPECT_EQ(sim->Diario().size(), 2u);
+    EXPECT_EQ(tefsupport::Cabecalhos(sim->Diario()), (std::vector<std::string>{"ATV", "ATV"}));
 }
 
 TEST_F(Transporte, ExplicitIdThenTheCounterGoesOn) {
