@@ -607,16 +607,17 @@ TEST_F(HttpServerTest, ClosesAConnectionWhoseHeaderTrickles) {
     EXPECT_EQ(next.Get("/next").body(), "GET /next\n");
 }
 
-// However many connections wait, the server runs its socket thread, its standing workers and at
-// most the watcher that gives starved requests a thread of their own (here never more than the
+// However many connections wait, the server runs its socket threads, its standing workers and
+// the watcher that gives starved requests a thread of their own (here never more than the
 // standing ones). When a worker is still on its way back from a request, the next may start the
-// second standing worker or the watcher: the count is a bound, not an exact number.
+// second standing worker: the count is a bound, not an exact number.
 TEST_F(HttpServerTest, IdleConnectionsHoldNoThreads) {
     web::HttpServerOptions options;
+    options.socketThreads = 2;
     options.workerThreads = 2;
     options.maxRequestsInProgress = 2;
     Start(options);
-    constexpr std::size_t kMostThreads = 1 + 2 + 1;
+    constexpr std::size_t kMostThreads = 2 + 2 + 1;
     Client first(Port());
     EXPECT_EQ(first.Get("/warm").result(), http::status::ok);
     std::vector<std::unique_ptr<Client>> idle;
