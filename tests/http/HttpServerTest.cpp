@@ -629,10 +629,16 @@ TEST_F(HttpServerTest, IdleConnectionsHoldNoThreads) {
     EXPECT_LE(web::LiveServerThreads(), kMostThreads);
 }
 
+// The connections go to the socket threads in turn; the one that has waited longest among all of
+// them makes room. A first connection in the middle of a request puts the longest waiting one on
+// the second socket thread, and the first thread's longest waiting one is another.
 TEST_F(HttpServerTest, AtTheBoundTheLongestIdleConnectionMakesRoom) {
     web::HttpServerOptions options;
-    options.maxConnections = 4;
+    options.maxConnections = 5;
+    options.socketThreads = 3;
     Start(options);
+    Client busy(Port());
+    busy.Send("GET /half HTTP/1.1\r\n");
     std::vector<std::unique_ptr<Client>> idle;
     for (int i = 0; i < 4; ++i) {
         idle.push_back(std::make_unique<Client>(Port()));
