@@ -9,10 +9,6 @@ cd "$(dirname "$0")/.."
 DURATION=${1:-300}
 
 ./scripts/install-deps.sh
-# clang and its libFuzzer runtime are needed only here.
-# shellcheck source=scripts/lib.sh
-source scripts/lib.sh
-lib_install_packages fuzz-tef clang libclang-rt-14-dev
 
 cmake -S . -B build-fuzz-tef -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ \

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the Debug build with sanitizers in build-test/,
-# checks formatting, starts the services the tests talk to and runs every test.
+# checks formatting, starts the services the tests talk to and runs every test; then the
+# threaded parts' tests under ThreadSanitizer (build-tsan/) and each fuzz target for 30 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -36,5 +37,20 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
-cd build-test
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+(cd build-test && ctest --output-on-failure -j "$(nproc)" --timeout 300)
+
+# The parts where threads meet (the HTTP server, the client records store, the payments) once
+# more under ThreadSanitizer, in a build of their own: only their test programs, at -O1.
+echo "== ThreadSanitizer: the http, store and payment tests in build-tsan/"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVANE_TSAN=ON -DTALVANE_TESTS=ON \
+  -DTALVANE_WERROR=ON >/dev/null
+cmake --build build-tsan -j "$(nproc)" --target tsan_tests
+(cd build-tsan &&
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/tsan.supp" \
+    ctest --output-on-failure -j "$(nproc)" --timeout 300)
+
+# Each libFuzzer target for a short while: a finding fails the script (scripts/fuzz-*.sh for
+# longer runs).
+echo "== fuzzing, 30 s a target"
+./scripts/fuzz-posprinter.sh 30
+./scripts/fuzz-tef.sh 30
