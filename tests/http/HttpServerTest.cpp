@@ -505,9 +505,10 @@ TEST_F(HttpServerTest, AStopLetsTheRequestInProgressFinishAndAnswersIt) {
     gate_->WaitEntered(1);
     Client idle(Port());
 
+    const int port = Port();  // the server is the stopper's from here on
     std::thread stopper([&] { server_->SetActive(false); });
-    EXPECT_TRUE(StopsListening(Port()));  // no new connections meanwhile
-    EXPECT_TRUE(idle.ClosedByServer());   // nor new requests
+    EXPECT_TRUE(StopsListening(port));   // no new connections meanwhile
+    EXPECT_TRUE(idle.ClosedByServer());  // nor new requests
     gate_->Open();
     const auto answer = held.Read();
     EXPECT_EQ(answer.body(), "GET /hold\n");
