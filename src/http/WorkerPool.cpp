@@ -13,6 +13,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// How long a worker without a task looks for the next one before it sleeps.
+constexpr std::chrono::microseconds kSpin(50);
+
 std::atomic<std::size_t> gLiveServerThreads{0};
 
 // Pools whose task outlasted the stop of their server. Never destroyed: a process that ends with
@@ -64,10 +67,14 @@ bool WorkerPool::Submit(std::function<void()> task) {
         return false;
     }
     queue_.push_back({std::move(task), Clock::now()});
+    queued_ = queue_.size();
+    if (queue_.size() <= spinning_) {
+        return true;  // a worker about to sleep takes it
+    }
     if (idle_ > 0) {
         work_.notify_one();
     }
-    if (queue_.size() <= idle_) {
+    if (queue_.size() <= idle_ + spinning_) {
         return true;
     }
     if (threads_.size() < standing_ && Spawn()) {
@@ -75,9 +82,12 @@ bool WorkerPool::Submit(std::function<void()> task) {
     }
     if (threads_.empty()) {
         queue_.pop_back();  // not a single thread to run it
+        queued_ = queue_.size();
         return false;
     }
-    watch_.notify_one();
+    if (watcherAsleep_) {
+        watch_.notify_one();  // otherwise it is timing the queue's oldest task already
+    }
     return true;
 }
 
@@ -103,6 +113,7 @@ void WorkerPool::Work(std::list<std::thread>::iterator self) {
         if (!queue_.empty()) {
             Task task = std::move(queue_.front());
             queue_.pop_front();
+            queued_ = queue_.size();
             lock.unlock();
             task.run();
             task = {};
@@ -111,6 +122,20 @@ void WorkerPool::Work(std::list<std::thread>::iterator self) {
         }
         if (stopping_) {
             break;
+        }
+        // Under a stream of short requests the next one comes within microseconds: a worker that
+        // looks a moment longer (yielding the processor meanwhile) takes it without the two
+        // context switches of a sleep and a wake-up.
+        ++spinning_;
+        lock.unlock();
+        const auto spinUntil = Clock::now() + kSpin;
+        while (queued_.load(std::memory_order_relaxed) == 0 && Clock::now() < spinUntil) {
+            std::this_thread::yield();
+        }
+        lock.lock();
+        --spinning_;
+        if (!queue_.empty() || stopping_) {
+            continue;
         }
         ++idle_;
         const bool woken =
@@ -134,8 +159,10 @@ void WorkerPool::Watch() {
     while (!stopping_) {
         JoinEnded();
         if (queue_.empty()) {
+            watcherAsleep_ = true;
             watch_.wait(lock,
                         [&] { return stopping_ || !queue_.empty() || !endedThreads_.empty(); });
+            watcherAsleep_ = false;
             continue;
         }
         const auto now = Clock::now();

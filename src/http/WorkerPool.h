@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -71,7 +72,10 @@ class WorkerPool {
     std::list<std::thread> threads_;         // the workers inside their loop
     std::vector<std::thread> endedThreads_;  // workers that left it, to be joined
     std::thread watcher_;
-    std::size_t idle_ = 0;
+    std::size_t idle_ = 0;      // workers asleep, waiting for a task
+    std::size_t spinning_ = 0;  // workers looking for a task a moment longer before they sleep
+    std::atomic<std::size_t> queued_{0};  // queue_.size(), for the spinning workers
+    bool watcherAsleep_ = false;          // the watcher waits for the queue to fill
     bool stopping_ = false;
 };
 
