@@ -57,8 +57,9 @@ struct HttpServer::Impl {
                 started->socketThreads[i]->Start();
             } catch (const std::system_error& e) {
                 for (std::size_t j = 0; j < i; ++j) {
-                    started->socketThreads[j]->EndStop();
-                    started->socketThreads[j]->Join();
+                    SocketThread* thread = started->socketThreads[j].get();
+                    net::post(thread->io, [thread] { thread->EndStop(); });
+                    thread->Join();
                 }
                 throw EServerError(std::string("Não foi possível iniciar o servidor: ") + e.what());
             }
