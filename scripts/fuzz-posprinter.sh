@@ -4,16 +4,13 @@
 #
 #   scripts/fuzz-posprinter.sh [SECONDS]     (default 300)
 #
-# Installs clang for itself. Builds in build-fuzz/, keeps the corpus in build-fuzz/corpus and
+# Builds in build-fuzz/, keeps the corpus in build-fuzz/corpus and
 # writes any crashing input to build-fuzz/crash-*; exits non-zero when one was found.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_TO_RUN=${1:-300}
 
 ./scripts/install-deps.sh
-# shellcheck source=scripts/lib.sh
-source scripts/lib.sh
-lib_install_packages fuzz-posprinter clang libclang-rt-14-dev
 
 mkdir -p build-fuzz/corpus
 # Seeds: tagged receipts in the shapes the printer gets.

@@ -7,7 +7,7 @@ set -euo pipefail
 # response compression; printers and the CUPS queues of the tests, Arial for labels (Liberation
 # Sans, metric-compatible) and the PDF tools the label tests read pages with; the receipt preview
 # (QR codes, a font, a QR reader for its tests); the request log; tests and benchmarks; the format
-# check (test.sh, with git), the screenshots (xvfb), the receipt printer's serial tests (socat)
+# check (test.sh, with git), the fuzz targets (clang with its libFuzzer runtime), the screenshots (xvfb), the receipt printer's serial tests (socat)
 # and the README's examples (curl); the REST description's checks (Node for Redocly's linter, Python
 # with jsonschema and YAML for the contract tests) and the Debian package (dpkg-shlibdeps); the
 # Windows build (mingw-w64 with POSIX threads, zlib for it, GoogleTest's sources, Wine to run the
@@ -22,7 +22,7 @@ PACKAGES=(
   libqrencode-dev fonts-dejavu-core zbar-tools
   libspdlog-dev
   libgtest-dev libbenchmark-dev
-  clang-format git xvfb socat curl
+  clang-format git clang libclang-rt-14-dev xvfb socat curl
   nodejs python3-jsonschema python3-yaml dpkg-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64
 )

@@ -6,10 +6,12 @@
 
 #include "http/WebModule.h"
 
-// The embedded HTTP server the main window owns. One socket thread accepts, reads, writes and
-// times out every connection without blocking; the requests themselves are run by worker threads,
-// each with a web module of the server's class (see WebModule.h), so an action that takes
-// minutes holds one worker and nothing else. Limits and times are in HttpServerOptions.h.
+// The embedded HTTP server the main window owns. Socket threads (Listener, Session) accept, read,
+// write and time out the connections without blocking, each connection on one of them only; the
+// requests themselves are run by the server's worker threads (WorkerPool), each with a web module
+// of the server's class (see WebModule.h), so an action that takes minutes holds one worker and
+// nothing else. A worker hands its answer back to the connection's socket thread, which writes
+// it (ResponseWriter). Limits and times are in HttpServerOptions.h.
 namespace web {
 
 struct HttpServerOptions;
@@ -45,7 +47,8 @@ class HttpServer {
     // throws EServerError when the port cannot be listened on. SetActive(false) stops in order:
     // it closes the listener and the connections waiting for a request, refuses new requests,
     // lets the requests in progress finish and be answered within the stop's grace time, then
-    // closes every connection; a request still running after it is abandoned to its worker.
+    // closes every connection and joins the threads; a request still running after it is
+    // abandoned to its worker, whose pool is joined once it returns (see LiveServerThreads).
     void SetActive(bool active);
 
     // The port actually listened on while active (differs from DefaultPort() when 0).

@@ -24,6 +24,9 @@ struct HttpServerOptions {
     std::chrono::milliseconds writeTimeout = std::chrono::seconds(60);
     // Largest request header block.
     std::size_t maxHeaderSize = 64 * 1024;
+    // Threads that read, write and time out the connections, each owning its share of them
+    // (0: one per processor).
+    std::size_t socketThreads = 0;
     // Threads that always stand ready to run web modules (0: one per processor, at least two).
     std::size_t workerThreads = 0;
     // A request that has waited this long for a worker (all of them busy, for instance in

@@ -5,19 +5,9 @@
 #include <optional>
 
 // What the server asks of the system beside Boost.Asio, one file per system (posix/, windows/):
-// sending on a socket from a worker thread without waiting, the bound of open descriptors, and
-// secure random bytes.
+// how a listening socket claims its address, the bound of open descriptors, and secure random
+// bytes.
 namespace web::native {
-
-struct Piece {
-    const void* data;
-    std::size_t size;
-};
-
-// Sends what the socket `handle` takes now of `pieces`, in order, without waiting and without a
-// signal for a closed peer: the bytes taken (0 when it would have to wait), or nothing when the
-// connection failed.
-std::optional<std::size_t> SendNow(std::intptr_t handle, const Piece* pieces, std::size_t count);
 
 // Prepares a listening socket before it is bound: it may take a port that closed connections
 // still hold (Linux: SO_REUSEADDR), and never a port another socket listens on (Windows, where

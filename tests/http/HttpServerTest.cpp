@@ -505,9 +505,10 @@ TEST_F(HttpServerTest, AStopLetsTheRequestInProgressFinishAndAnswersIt) {
     gate_->WaitEntered(1);
     Client idle(Port());
 
+    const int port = Port();  // the server is the stopper's from here on
     std::thread stopper([&] { server_->SetActive(false); });
-    EXPECT_TRUE(StopsListening(Port()));  // no new connections meanwhile
-    EXPECT_TRUE(idle.ClosedByServer());   // nor new requests
+    EXPECT_TRUE(StopsListening(port));   // no new connections meanwhile
+    EXPECT_TRUE(idle.ClosedByServer());  // nor new requests
     gate_->Open();
     const auto answer = held.Read();
     EXPECT_EQ(answer.body(), "GET /hold\n");
@@ -607,16 +608,17 @@ TEST_F(HttpServerTest, ClosesAConnectionWhoseHeaderTrickles) {
     EXPECT_EQ(next.Get("/next").body(), "GET /next\n");
 }
 
-// However many connections wait, the server runs its socket thread, its standing workers and at
-// most the watcher that gives starved requests a thread of their own (here never more than the
+// However many connections wait, the server runs its socket threads, its standing workers and
+// the watcher that gives starved requests a thread of their own (here never more than the
 // standing ones). When a worker is still on its way back from a request, the next may start the
-// second standing worker or the watcher: the count is a bound, not an exact number.
+// second standing worker: the count is a bound, not an exact number.
 TEST_F(HttpServerTest, IdleConnectionsHoldNoThreads) {
     web::HttpServerOptions options;
+    options.socketThreads = 2;
     options.workerThreads = 2;
     options.maxRequestsInProgress = 2;
     Start(options);
-    constexpr std::size_t kMostThreads = 1 + 2 + 1;
+    constexpr std::size_t kMostThreads = 2 + 2 + 1;
     Client first(Port());
     EXPECT_EQ(first.Get("/warm").result(), http::status::ok);
     std::vector<std::unique_ptr<Client>> idle;
@@ -628,10 +630,16 @@ TEST_F(HttpServerTest, IdleConnectionsHoldNoThreads) {
     EXPECT_LE(web::LiveServerThreads(), kMostThreads);
 }
 
+// The connections go to the socket threads in turn; the one that has waited longest among all of
+// them makes room. A first connection in the middle of a request puts the longest waiting one on
+// the second socket thread, and the first thread's longest waiting one is another.
 TEST_F(HttpServerTest, AtTheBoundTheLongestIdleConnectionMakesRoom) {
     web::HttpServerOptions options;
-    options.maxConnections = 4;
+    options.maxConnections = 5;
+    options.socketThreads = 3;
     Start(options);
+    Client busy(Port());
+    busy.Send("GET /half HTTP/1.1\r\n");
     std::vector<std::unique_ptr<Client>> idle;
     for (int i = 0; i < 4; ++i) {
         idle.push_back(std::make_unique<Client>(Port()));

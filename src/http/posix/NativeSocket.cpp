@@ -4,38 +4,11 @@
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 
 #include <cerrno>
 #include <system_error>
-#include <vector>
 
 namespace web::native {
-
-std::optional<std::size_t> SendNow(std::intptr_t handle, const Piece* pieces, std::size_t count) {
-    std::vector<iovec> iov(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        iov[i].iov_base = const_cast<void*>(pieces[i].data);
-        iov[i].iov_len = pieces[i].size;
-    }
-    msghdr message{};
-    message.msg_iov = iov.data();
-    message.msg_iovlen = count;
-    for (;;) {
-        const ssize_t written =
-            ::sendmsg(static_cast<int>(handle), &message, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (written >= 0) {
-            return static_cast<std::size_t>(written);
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            return 0;
-        }
-        return std::nullopt;
-    }
-}
 
 bool ClaimAddress(std::intptr_t handle) {
     const int on = 1;
