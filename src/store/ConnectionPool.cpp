@@ -232,7 +232,9 @@ std::unique_ptr<soci::session> ConnectionPool::OpenInTime() {
             std::unique_lock lock(attempt->mutex);
             if (!attempt->abandoned) {
                 attempt->session = std::move(session);
-                attempt->error = error;
+                // Moved, not copied: the error then belongs to the waiting thread alone, and no
+                // count of its owners is shared between the threads.
+                attempt->error = std::move(error);
                 attempt->done = true;
                 attempt->finished.notify_one();
                 return;
@@ -255,9 +257,10 @@ std::unique_ptr<soci::session> ConnectionPool::OpenInTime() {
         throw EFDDBEngineException(NoAnswerMessage(definition_.Pool.callTimeout));
     }
     if (attempt->error) {
+        std::exception_ptr error = std::move(attempt->error);
         lock.unlock();
         FreePlace();
-        std::rethrow_exception(attempt->error);
+        std::rethrow_exception(error);
     }
     return std::move(attempt->session);
 }
