@@ -1,12 +1,12 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/TempDir.h"
+#include "tef/support/Processo.h"
 
 class TPdvTEFD;
 
@@ -26,7 +26,7 @@ class GpSimulator {
     static std::string Programa();
 
     explicit GpSimulator(std::vector<std::string> opcoes = {});
-    // Ends the simulator (SIGTERM) if it still runs.
+    // Ends the simulator (SIGTERM; Windows: its stop event) if it still runs.
     ~GpSimulator();
     GpSimulator(const GpSimulator&) = delete;
     GpSimulator& operator=(const GpSimulator&) = delete;
@@ -37,9 +37,9 @@ class GpSimulator {
 
     // Starts it again (after Parar) with other options, on the same folder and journal.
     void Iniciar(const std::vector<std::string>& opcoes);
-    // SIGTERM and wait; returns the exit status as waitpid gives it.
-    int Parar();
-    bool Rodando() const { return FPid > 0; }
+    // Asks it to stop and waits; how it ended.
+    Fim Parar();
+    bool Rodando() const { return FProcesso != nullptr; }
 
     // Every request received so far, in order.
     std::vector<Requisicao> Diario() const;
@@ -54,7 +54,7 @@ class GpSimulator {
     std::string FPasta;
     std::string FDiario;
     std::string FRequisicoes;
-    pid_t FPid = -1;
+    std::unique_ptr<Processo> FProcesso;
 };
 
 // The headers of the requests of a journal, in order ("ATV", "CRT", ...).
@@ -66,9 +66,6 @@ std::vector<Requisicao> Com(const std::vector<Requisicao>& diario, const std::st
 // short look interval tests use (EsperaSleep 10 ms), a generous status wait (30 s) and no program
 // to start; the backup copies go to `pasta` + "-backup" (created).
 void Configurar(TPdvTEFD& tef, const std::string& pasta);
-
-// Whether process `pid` still runs (a zombie no longer counts).
-bool ProcessoVivo(pid_t pid);
 
 // Waits until `condicao` holds, up to `limiteMs`; false when it never did.
 bool Aguarda(const std::function<bool()>& condicao, int limiteMs = 10000);
