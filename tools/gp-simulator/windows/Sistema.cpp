@@ -68,7 +68,8 @@ bool LeComIdentidade(const std::string& caminho, std::string& bytes, std::string
         return false;
     }
     // The file's number on its volume changes when another file is renamed over it, the time of
-    // its last change when it is written in place.
+    // its last change when it is written in place. Not the volume's serial number: one folder is
+    // on one volume, and Wine reports 0 for it now and then.
     BY_HANDLE_FILE_INFORMATION info{};
     bool ok = ::GetFileInformationByHandle(arquivo, &info) != 0 && info.nNumberOfLinks > 0;
     bytes.clear();
@@ -78,8 +79,7 @@ bool LeComIdentidade(const std::string& caminho, std::string& bytes, std::string
         bytes.append(bloco, n);
     }
     ::CloseHandle(arquivo);
-    identidade = std::to_string(info.dwVolumeSerialNumber) + ":" +
-                 std::to_string(info.nFileIndexHigh) + "." + std::to_string(info.nFileIndexLow) +
+    identidade = std::to_string(info.nFileIndexHigh) + "." + std::to_string(info.nFileIndexLow) +
                  ":" + std::to_string(info.ftLastWriteTime.dwHighDateTime) + "." +
                  std::to_string(info.ftLastWriteTime.dwLowDateTime);
     return ok;
