@@ -135,7 +135,7 @@ void TPdvTEFD::SetPathBackup(const std::string& valor) {
         throw EPdvTEFDErro("PathBackup não pode ser modificado com o PdvTEFD Inicializado");
     }
     std::string pasta = tef::Trim(valor);
-    if (pasta.size() > 1 && pasta.back() == platform::kPathSeparator) {
+    if (pasta.size() > 1 && platform::LastSeparator(pasta) == pasta.size() - 1) {
         pasta.pop_back();
     }
     FPathBackup = pasta;

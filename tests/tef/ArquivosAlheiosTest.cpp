@@ -40,7 +40,12 @@ TEST_F(ArquivosAlheios, ALinkWhereABackupCopyBelongsIsSetAsideUnread) {
     support::TempDir outro;
     const std::string vitima = outro.File("segredo");
     WriteFile(vitima, Copia("REDE", "999"));
-    fs::create_symlink(vitima, NaPastaBackup("Pdv_TEF_DIAL_001.tef"));
+    std::error_code sem_link;
+    fs::create_symlink(vitima, NaPastaBackup("Pdv_TEF_DIAL_001.tef"), sem_link);
+    if (sem_link) {
+        GTEST_SKIP() << "no symbolic link can be made here (" << sem_link.message()
+                     << "; Wine, or Windows without the right to make them)";
+    }
     fs::create_symlink(vitima, NaPastaBackup("Pdv_TEF_DIAL_001.desfazer"));
     host.Estado = "L";
     tef.Inicializar(gpTefDial);
@@ -78,7 +83,10 @@ TEST_F(ArquivosAlheios, LeftoversOfKilledProcessesAreRemovedAtInitialisation) {
     const std::string m = std::to_string(morto);
     const std::vector<std::string> orfaos = {".nova-copia." + m + ".0",
                                              ".Pdv_TEF_DIAL_001.tef." + m + ".13.424242"};
-    const std::vector<std::string> vivos = {".nova-copia.1.0", ".Pdv_TEF_DIAL_002.tef.1.2.3"};
+    // A process that runs: the simulator.
+    const std::string v = std::to_string(sim->Id());
+    const std::vector<std::string> vivos = {".Pdv_TEF_DIAL_002.tef." + v + ".2.3",
+                                            ".nova-copia." + v + ".0"};
     for (const auto& nome : orfaos) {
         WriteFile(NaPastaBackup(nome), "meio");
     }
@@ -87,8 +95,7 @@ TEST_F(ArquivosAlheios, LeftoversOfKilledProcessesAreRemovedAtInitialisation) {
     }
     host.Estado = "L";
     tef.Inicializar(gpTefDial);
-    EXPECT_EQ(ArquivosBackup(),
-              (std::vector<std::string>{".Pdv_TEF_DIAL_002.tef.1.2.3", ".nova-copia.1.0"}));
+    EXPECT_EQ(ArquivosBackup(), vivos);
     EXPECT_EQ(LinhasDeLog("Arquivo temporário abandonado removido"), 2u);
     EXPECT_TRUE(Pedidos("CNF").empty());
 }

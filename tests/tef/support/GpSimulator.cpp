@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/Paths.h"
 #include "support/Eventually.h"
 #include "tef/TPdvTEFD.h"
 #include "tef/TPdvTEFDDial.h"
@@ -26,6 +27,11 @@ GpSimulator::GpSimulator(std::vector<std::string> opcoes)
     : FPasta(FDir.File("tef_dial")),
       FDiario(FDir.File("journal.txt")),
       FRequisicoes(FDir.File("requests")) {
+    // Copies of the requests kept beyond the test, to set those of two systems side by side.
+    if (const std::string pasta = platform::EnvironmentVariable("TALVANE_TEF_REQUISICOES");
+        !pasta.empty()) {
+        FRequisicoes = pasta;
+    }
     Iniciar(opcoes);
 }
 

@@ -19,7 +19,8 @@ struct Requisicao {
 
 // The gateway simulator running as a separate process on a gateway folder of the test's own
 // (req/ and resp/ inside a fresh temporary folder). It polls every 5 ms, journals every request
-// and keeps a copy of each one; `opcoes` are its command-line options ("--decline", ...).
+// and keeps a copy of each one (in the folder named by TALVANE_TEF_REQUISICOES when that is set,
+// where they outlive the test); `opcoes` are its command-line options ("--decline", ...).
 class GpSimulator {
   public:
     // The program built beside the tests.
@@ -40,6 +41,8 @@ class GpSimulator {
     // Asks it to stop and waits; how it ended.
     Fim Parar();
     bool Rodando() const { return FProcesso != nullptr; }
+    // Its process id while it runs.
+    int Id() const { return FProcesso->Id(); }
 
     // Every request received so far, in order.
     std::vector<Requisicao> Diario() const;
