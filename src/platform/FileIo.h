@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "NativeFileIo.h"  // from the folder of this system's implementation
 
 namespace platform {
 
@@ -32,8 +35,10 @@ class FileDescriptor {
 };
 
 // Opens `path` (UTF-8) with the portable flags of open(2) (O_RDONLY, O_WRONLY, O_RDWR, O_CREAT,
-// O_EXCL, O_APPEND, O_TRUNC) and `mode` for a file it creates: never inherited by programs this
-// one starts, binary on Windows (no line-end translation). Invalid (errno set) on failure.
+// O_EXCL, O_APPEND, O_TRUNC), kOpenNoFollow (a link at `path` is refused, ELOOP) and
+// kOpenNonBlocking (a FIFO does not stall the opening; Windows has none), and `mode` for a file
+// it creates (less the process's umask on Linux): never inherited by programs this one starts,
+// binary on Windows (no line-end translation). Invalid (errno set) on failure.
 FileDescriptor OpenFile(const std::string& path, int flags, unsigned mode = 0600);
 
 // Flushes what was written to `fd` to the disk (fsync; FlushFileBuffers on Windows).
@@ -75,5 +80,45 @@ bool WriteAll(int fd, std::string_view data);
 // On Windows the rename is MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH.
 // Returns false (errno set, `path` left as it was) on any failure.
 bool AtomicReplaceFile(const std::string& path, std::string_view content, mode_t mode);
+
+// What stands at a path, or behind a descriptor.
+enum class EntryKind { Missing, File, Folder, Link, Other };
+struct EntryStatus {
+    EntryKind kind = EntryKind::Missing;
+    std::uint64_t size = 0;
+    // The entry belongs to the user this process runs as (Windows: or to the administrators,
+    // who own what an elevated program of this user makes).
+    bool ownedByThisUser = false;
+    // The entry belongs to the system (root; Windows: the local system account).
+    bool ownedBySystem = false;
+};
+// The entry at `path`: links followed, or with `followLinks` false the link itself (a symbolic
+// link, or on Windows any reparse point, is then EntryKind::Link). Missing when there is nothing
+// (or it cannot be seen).
+EntryStatus StatusOf(const std::string& path, bool followLinks = true);
+// The file open as `fd` (Missing, errno set, when it cannot be asked).
+EntryStatus StatusOf(int fd);
+
+// The names in `folder`, without "." and ".."; empty when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
+
+// Renames `from` to `to`, replacing a file there (rename(2); MoveFileExW with
+// MOVEFILE_REPLACE_EXISTING on Windows, write-through when `durable`). False, errno set, on
+// failure.
+bool RenameFile(const std::string& from, const std::string& to, bool durable = false);
+// Renames `from` to `to` only where nothing is named `to`: false with errno EEXIST when something
+// is (renameat2 with RENAME_NOREPLACE, a hard link where the file system cannot refuse to
+// replace; MoveFileExW without replacing, write-through, on Windows).
+bool RenameNoReplace(const std::string& from, const std::string& to);
+// Deletes the file `path` (a read-only one too on Windows), its name free at once: on Windows,
+// where a file another program has open only goes when that program closes it, it is first
+// renamed to "." + its name + ".<process id>.<n>.0" beside itself. False, errno set, on failure.
+bool RemoveFile(const std::string& path);
+
+// Cuts the file open as `fd` to `size` bytes.
+bool TruncateFile(int fd, std::uint64_t size);
+// Makes the file open as `fd` readable and writable by its owner alone (mode 0600; Windows:
+// nothing to do, the file keeps the access rules of its folder, which the program's own are).
+bool RestrictToOwner(int fd);
 
 }  // namespace platform

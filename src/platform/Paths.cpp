@@ -4,6 +4,10 @@
 
 namespace platform {
 
+std::size_t LastSeparator(std::string_view path) {
+    return path.find_last_of(kPathSeparator == '/' ? "/" : "/\\");
+}
+
 std::string ExecutableFolder() {
     if (const std::string folder = EnvironmentVariable("TALVANE_FOLDER"); !folder.empty()) {
         return IncludeTrailingSeparator(folder);

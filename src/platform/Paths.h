@@ -40,6 +40,9 @@ std::string ConfigIniPath();
 // `path` with exactly one separator at its end (an empty path stays empty).
 std::string IncludeTrailingSeparator(std::string path);
 
+// Position of the last separator in `path` (Windows takes '/' for one too), or npos.
+std::size_t LastSeparator(std::string_view path);
+
 // Joins path parts with single separators: JoinPath({"/a/", "req", "intpos.001"})
 // gives "/a/req/intpos.001" (on Windows JoinPath({"C:\\TEF_DIAL\\", "req"}) gives
 // "C:\\TEF_DIAL\\req"). Empty parts are skipped.

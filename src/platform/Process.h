@@ -19,4 +19,9 @@ bool ShellOpen(const std::string& file, const std::vector<std::string>& args = {
 // callers know the input was not locked.
 bool BlockInput(bool block);
 
+// This process's id (getpid; GetCurrentProcessId).
+int CurrentProcessId();
+// Whether a process with this id runs (or cannot be told not to); false once it is gone.
+bool ProcessRunning(int pid);
+
 }  // namespace platform

@@ -1,19 +1,14 @@
 #include "tef/CopiaSeguranca.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string>
 
+#include "platform/FileIo.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 #include "tef/EPdvTEF.h"
 #include "tef/TPdvTEFArquivo.h"
 
@@ -22,8 +17,7 @@ namespace tef {
 namespace {
 
 bool Existe(const std::string& caminho) {
-    struct stat st {};
-    return ::lstat(caminho.c_str(), &st) == 0;
+    return platform::StatusOf(caminho, false).kind != platform::EntryKind::Missing;
 }
 
 }  // namespace
@@ -38,29 +32,23 @@ std::vector<std::string> ListaCopiasSeguranca(const std::string& pasta, const st
                                               const std::string& sufixo,
                                               std::vector<std::string>* recusados) {
     std::vector<std::string> copias;
-    DIR* dir = ::opendir(pasta.c_str());
-    if (dir == nullptr) {
-        return copias;
-    }
     const std::string prefixo = "Pdv_" + nomeGP + "_";
-    while (const dirent* entrada = ::readdir(dir)) {
-        const std::string nome = entrada->d_name;
+    for (const std::string& nome : platform::FolderEntries(pasta)) {
         if (nome.size() < prefixo.size() + sufixo.size() || nome.rfind(prefixo, 0) != 0 ||
             nome.compare(nome.size() - sufixo.size(), sufixo.size(), sufixo) != 0) {
             continue;
         }
         const std::string caminho = platform::JoinPath({pasta, nome});
-        struct stat st {};
-        if (::lstat(caminho.c_str(), &st) != 0) {
+        const platform::EntryStatus estado = platform::StatusOf(caminho, false);
+        if (estado.kind == platform::EntryKind::Missing) {
             continue;
         }
-        if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+        if (estado.kind == platform::EntryKind::File && estado.ownedByThisUser) {
             copias.push_back(caminho);
         } else if (recusados != nullptr) {
             recusados->push_back(caminho);
         }
     }
-    ::closedir(dir);
     std::sort(copias.begin(), copias.end());
     if (recusados != nullptr) {
         std::sort(recusados->begin(), recusados->end());
@@ -72,7 +60,7 @@ namespace {
 
 // The process id in a temporary name of ours, or 0: ".nova-copia.<pid>.<n>" and
 // "." + name + ".<pid>.<n>.<r>" (digits only).
-pid_t PidDoTemporario(const std::string& nome) {
+int PidDoTemporario(const std::string& nome) {
     if (nome.empty() || nome[0] != '.') {
         return 0;
     }
@@ -98,31 +86,22 @@ pid_t PidDoTemporario(const std::string& nome) {
     if (!digitos(partes[indice]) || !digitos(partes[indice + 1])) {
         return 0;
     }
-    return static_cast<pid_t>(std::stol(partes[indice]));
+    return static_cast<int>(std::stol(partes[indice]));
 }
 
 }  // namespace
 
 std::vector<std::string> RemoveTemporariosOrfaos(const std::string& pasta) {
     std::vector<std::string> removidos;
-    DIR* dir = ::opendir(pasta.c_str());
-    if (dir == nullptr) {
-        return removidos;
-    }
-    std::vector<std::string> nomes;
-    while (const dirent* entrada = ::readdir(dir)) {
-        nomes.emplace_back(entrada->d_name);
-    }
-    ::closedir(dir);
-    for (const std::string& nome : nomes) {
-        const pid_t pid = PidDoTemporario(nome);
-        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) {
+    for (const std::string& nome : platform::FolderEntries(pasta)) {
+        const int pid = PidDoTemporario(nome);
+        if (pid <= 0 || pid == platform::CurrentProcessId() || platform::ProcessRunning(pid)) {
             continue;  // not one of ours, or its process still runs
         }
         const std::string caminho = platform::JoinPath({pasta, nome});
-        struct stat st {};
-        if (::lstat(caminho.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            ::unlink(caminho.c_str()) == 0) {
+        const platform::EntryStatus estado = platform::StatusOf(caminho, false);
+        if (estado.kind == platform::EntryKind::File && estado.ownedByThisUser &&
+            platform::RemoveFile(caminho)) {
             removidos.push_back(nome);
         }
     }
@@ -147,18 +126,15 @@ bool GravaSemSubstituir(const TPdvTEFArquivo& conteudo, const std::string& nome)
     // Written whole and flushed under a name no listing matches, then linked to its own name,
     // which fails rather than replace a file that took the name meanwhile.
     static std::atomic<unsigned> contador{0};
-    const std::string temporario = platform::JoinPath(
-        {pasta, ".nova-copia." + std::to_string(::getpid()) + "." + std::to_string(contador++)});
+    const std::string temporario =
+        platform::JoinPath({pasta, ".nova-copia." + std::to_string(platform::CurrentProcessId()) +
+                                       "." + std::to_string(contador++)});
     conteudo.GravarArquivo(temporario, true, kModoCopia);
-    bool gravado = ::link(temporario.c_str(), nome.c_str()) == 0;
-    int erro = gravado ? 0 : errno;
-    if (!gravado && erro != EEXIST) {
-        // A file system without hard links: a rename that refuses to replace.
-        gravado = ::renameat2(AT_FDCWD, temporario.c_str(), AT_FDCWD, nome.c_str(),
-                              RENAME_NOREPLACE) == 0;
-        erro = gravado ? 0 : errno;
+    const bool gravado = platform::RenameNoReplace(temporario, nome);
+    const int erro = gravado ? 0 : errno;
+    if (!gravado) {
+        platform::RemoveFile(temporario);
     }
-    ::unlink(temporario.c_str());
     if (gravado) {
         SincronizaPasta(pasta);
         return true;
@@ -176,18 +152,13 @@ namespace {
 std::string RenomeiaParaInvalido(const std::string& arquivo, const std::string& base) {
     for (int n = 1; n <= 1000; ++n) {
         const std::string destino = base + ".invalido" + (n == 1 ? "" : "." + std::to_string(n));
-        if (::renameat2(AT_FDCWD, arquivo.c_str(), AT_FDCWD, destino.c_str(), RENAME_NOREPLACE) ==
-            0) {
+        if (platform::RenameNoReplace(arquivo, destino)) {
             SincronizaPasta(PastaDe(destino));
             SincronizaPasta(PastaDe(arquivo));
             return destino;
         }
         if (errno == EEXIST) {
             continue;
-        }
-        if (errno == EINVAL && !Existe(destino) &&
-            ::rename(arquivo.c_str(), destino.c_str()) == 0) {
-            return destino;  // a file system that cannot refuse to replace
         }
         break;
     }
@@ -199,7 +170,7 @@ std::string RenomeiaParaInvalido(const std::string& arquivo, const std::string& 
 std::string IsolaArquivo(const std::string& arquivo, const std::string& pasta) {
     if (!pasta.empty() && PastaDe(arquivo) != pasta) {
         // Into the given folder; where it cannot go (another file system), beside itself.
-        const size_t barra = arquivo.rfind('/');
+        const size_t barra = platform::LastSeparator(arquivo);
         const std::string nome = barra == std::string::npos ? arquivo : arquivo.substr(barra + 1);
         if (std::string destino = RenomeiaParaInvalido(arquivo, platform::JoinPath({pasta, nome}));
             !destino.empty()) {

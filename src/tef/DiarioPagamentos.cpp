@@ -1,7 +1,6 @@
 #include "tef/DiarioPagamentos.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,10 +9,12 @@
 #include <ctime>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "core/AsciiText.h"
 #include "core/Md5.h"
 #include "platform/FileIo.h"
+#include "platform/Paths.h"
 
 namespace tef {
 
@@ -238,55 +239,47 @@ DiarioPagamentos::~DiarioPagamentos() {
 }
 
 void DiarioPagamentos::Fechar() {
-    if (FDescritor >= 0) {
-        ::close(FDescritor);
-        FDescritor = -1;
-    }
+    FDescritor.Close();
 }
 
 void DiarioPagamentos::Abrir() {
-    if (FDescritor >= 0) {
+    if (FDescritor.valid()) {
         return;
     }
     // Never through a link planted in its place; made owner-only, and its name on disk.
-    constexpr int kModo = O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+    constexpr int kModo = O_RDWR | O_APPEND | platform::kOpenNoFollow;
     bool criado = true;
-    int fd = ::open(FArquivo.c_str(), kModo | O_CREAT | O_EXCL, 0600);
-    if (fd < 0 && errno == EEXIST) {
+    platform::FileDescriptor arquivo = platform::OpenFile(FArquivo, kModo | O_CREAT | O_EXCL, 0600);
+    if (!arquivo.valid() && errno == EEXIST) {
         criado = false;
-        fd = ::open(FArquivo.c_str(), kModo);
+        arquivo = platform::OpenFile(FArquivo, kModo);
     }
-    if (fd < 0) {
+    if (!arquivo.valid()) {
         throw Erro(FArquivo, "não pôde ser aberto", errno);
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    errno = 0;
+    if (platform::StatusOf(arquivo.get()).kind != platform::EntryKind::File) {
         const int erro = errno;
-        ::close(fd);
         throw Erro(FArquivo, "não é um arquivo comum", erro == 0 ? EINVAL : erro);
     }
-    if ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) {
-        const int erro = errno;
-        ::close(fd);
-        throw Erro(FArquivo, "não pôde ser restrito ao dono", erro);
+    if (!platform::RestrictToOwner(arquivo.get())) {
+        throw Erro(FArquivo, "não pôde ser restrito ao dono", errno);
     }
     if (criado) {
-        const std::size_t barra = FArquivo.rfind('/');
-        const std::string pasta = barra == std::string::npos ? "." : FArquivo.substr(0, barra + 1);
-        if (const int dir = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
+        const std::size_t barra = platform::LastSeparator(FArquivo);
+        platform::SyncFolder(barra == std::string::npos ? "." : FArquivo.substr(0, barra + 1));
     }
-    FDescritor = fd;
+    const int fd = arquivo.get();
+    FDescritor = std::move(arquivo);
     if (FLido) {
         return;
     }
 
     std::string conteudo;
     char bloco[65536];
-    for (off_t posicao = 0;;) {
-        const ssize_t n = ::pread(fd, bloco, sizeof bloco, posicao);
+    // Read from the start (appends go to the end whatever the position).
+    for (;;) {
+        const auto n = ::read(fd, bloco, sizeof bloco);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -299,13 +292,12 @@ void DiarioPagamentos::Abrir() {
             break;
         }
         conteudo.append(bloco, static_cast<std::size_t>(n));
-        posicao += n;
     }
     // A last line without its end was being written when the program stopped: it never counted,
     // and what is appended next must begin a line of its own.
     const std::size_t inteiras = conteudo.rfind('\n') + 1;  // 0 when there is no line end
     if (inteiras < conteudo.size()) {
-        if (::ftruncate(fd, static_cast<off_t>(inteiras)) != 0 || ::fsync(fd) != 0) {
+        if (!platform::TruncateFile(fd, inteiras) || !platform::FlushFile(fd)) {
             const int erro = errno;
             Fechar();
             throw Erro(FArquivo, "a linha incompleta do fim não pôde ser cortada", erro);
@@ -337,10 +329,10 @@ void DiarioPagamentos::Abrir() {
 void DiarioPagamentos::Gravar(const Registro& registro) {
     Abrir();
     const std::string linha = Linha(registro);
-    if (!platform::WriteAll(FDescritor, linha) || ::fsync(FDescritor) != 0) {
+    if (!platform::WriteAll(FDescritor.get(), linha) || !platform::FlushFile(FDescritor.get())) {
         const int erro = errno;
         // Whatever part reached the file is no line.
-        if (::ftruncate(FDescritor, static_cast<off_t>(FTamanho)) != 0) {
+        if (!platform::TruncateFile(FDescritor.get(), FTamanho)) {
             FLido = false;  // read again, the torn line cut, at the next call
         }
         Fechar();

@@ -11,6 +11,7 @@
 #include "core/Currency.h"
 #include "core/TPagamentoTef.h"
 #include "core/TRetornoTef.h"
+#include "platform/FileIo.h"
 
 namespace tef {
 
@@ -109,7 +110,7 @@ class DiarioPagamentos {
     std::string FArquivo;
     std::size_t FLimite;
     std::mutex FGuarda;
-    int FDescritor = -1;
+    platform::FileDescriptor FDescritor;
     bool FLido = false;
     std::size_t FTamanho = 0;
     Id FProximo = 1;

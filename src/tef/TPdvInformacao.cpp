@@ -44,7 +44,8 @@ int Numero(const std::string& digitos, size_t inicio, size_t tamanho) {
 }  // namespace
 
 void TPdvInformacao::SetFloatDecimalDigits(int digitos) {
-    const long absoluto = std::labs(static_cast<long>(digitos));
+    // Not long: 32 bits on Windows, where the absolute value of INT_MIN overflows it.
+    const long long absoluto = std::llabs(static_cast<long long>(digitos));
     FFloatDecimalDigits = absoluto > 18 ? 18 : static_cast<int>(absoluto);
 }
 

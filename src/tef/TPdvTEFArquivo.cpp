@@ -1,7 +1,6 @@
 #include "tef/TPdvTEFArquivo.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,8 @@
 
 #include "platform/CodePage.h"
 #include "platform/FileIo.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
 #include "tef/EPdvTEF.h"
 
 namespace {
@@ -111,11 +112,11 @@ std::string Utf16ParaUtf8(std::string_view bytes, bool bigEndian) {
 std::string NomeTemporario(const std::string& caminho) {
     static std::atomic<unsigned> contador{0};
     static thread_local std::mt19937 aleatorio{std::random_device{}()};
-    const size_t barra = caminho.rfind('/');
+    const size_t barra = platform::LastSeparator(caminho);
     const std::string pasta =
         barra == std::string::npos ? std::string() : caminho.substr(0, barra + 1);
     const std::string nome = barra == std::string::npos ? caminho : caminho.substr(barra + 1);
-    return pasta + "." + nome + "." + std::to_string(::getpid()) + "." +
+    return pasta + "." + nome + "." + std::to_string(platform::CurrentProcessId()) + "." +
            std::to_string(contador++) + "." + std::to_string(aleatorio() % 1000000);
 }
 
@@ -128,8 +129,11 @@ std::string NomeTemporario(const std::string& caminho) {
 namespace tef {
 
 bool ArquivoExiste(const std::string& caminho) {
-    struct stat st {};
-    return !caminho.empty() && ::stat(caminho.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (caminho.empty()) {
+        return false;
+    }
+    const platform::EntryKind tipo = platform::StatusOf(caminho).kind;
+    return tipo != platform::EntryKind::Missing && tipo != platform::EntryKind::Folder;
 }
 
 std::string DecodificaTexto(std::string_view bytes) {
@@ -232,25 +236,24 @@ void TPdvTEFArquivo::GravarArquivo(const std::string& NomeArquivo, bool DoFlushT
     const std::string bytes = SoAscii(texto) ? texto : platform::Utf8ToCp1252(texto);
 
     std::string temporario;
-    int fd = -1;
-    for (int tentativa = 0; tentativa < 100 && fd < 0; ++tentativa) {
+    platform::FileDescriptor fd;
+    for (int tentativa = 0; tentativa < 100 && !fd.valid(); ++tentativa) {
         temporario = NomeTemporario(NomeArquivo);
-        fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    static_cast<mode_t>(modo));
-        if (fd < 0 && errno != EEXIST) {
+        fd = platform::OpenFile(temporario, O_WRONLY | O_CREAT | O_EXCL, modo);
+        if (!fd.valid() && errno != EEXIST) {
             break;
         }
     }
-    if (fd < 0) {
+    if (!fd.valid()) {
         ErroGravacao(NomeArquivo);
     }
-    bool ok = platform::WriteAll(fd, bytes);
+    bool ok = platform::WriteAll(fd.get(), bytes);
     if (ok && DoFlushToDisk) {
-        ok = ::fsync(fd) == 0;
+        ok = platform::FlushFile(fd.get());
     }
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temporario.c_str(), NomeArquivo.c_str()) != 0) {
-        ::unlink(temporario.c_str());
+    ok = fd.Close() && ok;
+    if (!ok || !platform::RenameFile(temporario, NomeArquivo, DoFlushToDisk)) {
+        platform::RemoveFile(temporario);
         ErroGravacao(NomeArquivo);
     }
     if (DoFlushToDisk) {
@@ -280,44 +283,44 @@ void TPdvTEFArquivo::CarregaBytes(std::string_view bytes) {
 }
 
 std::string tef::LeBytesArquivo(const std::string& NomeArquivo) {
-    const int fd = ::open(NomeArquivo.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    platform::FileDescriptor fd =
+        platform::OpenFile(NomeArquivo, O_RDONLY | platform::kOpenNonBlocking);
+    const platform::EntryStatus estado =
+        fd.valid() ? platform::StatusOf(fd.get()) : platform::EntryStatus{};
+    if (estado.kind == platform::EntryKind::Missing || estado.kind == platform::EntryKind::Folder) {
         const int erro = errno;
-        const bool ausente = fd < 0 ? (erro == ENOENT || erro == ENOTDIR) : S_ISDIR(st.st_mode);
-        if (fd >= 0) {
-            ::close(fd);
-        }
+        // A folder cannot be opened as a file on Windows: it is no file there either.
+        const bool ausente =
+            fd.valid() ? estado.kind == platform::EntryKind::Folder
+                       : (erro == ENOENT || erro == ENOTDIR ||
+                          platform::StatusOf(NomeArquivo).kind == platform::EntryKind::Folder);
         if (ausente || NomeArquivo.empty()) {
             throw EPdvTEFArquivo("Arquivo: " + NomeArquivo + " não encontrado");
         }
         throw EPdvTEFArquivo("Erro ao ler o arquivo:\r\n" + NomeArquivo);
     }
     const auto grande = [&] {
-        ::close(fd);
         throw EPdvTEFArquivo("Arquivo: " + NomeArquivo + " maior que o limite de " +
                              std::to_string(TPdvTEFArquivo::kTamanhoMaximo) + " bytes");
     };
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (estado.kind != platform::EntryKind::File) {
         throw EPdvTEFArquivo("Erro ao ler o arquivo:\r\n" + NomeArquivo);
     }
-    if (static_cast<std::uint64_t>(st.st_size) > TPdvTEFArquivo::kTamanhoMaximo) {
+    if (estado.size > TPdvTEFArquivo::kTamanhoMaximo) {
         grande();
     }
     // Read until the end, but never more than one byte past the limit: the file may grow while
     // it is read.
     std::string bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
+    bytes.reserve(static_cast<size_t>(estado.size));
     char bloco[65536];
     size_t lidos = 0;
     while (lidos <= TPdvTEFArquivo::kTamanhoMaximo) {
-        const ssize_t n = ::read(fd, bloco, sizeof bloco);
+        const auto n = ::read(fd.get(), bloco, sizeof bloco);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0) {
-            ::close(fd);
             throw EPdvTEFArquivo("Erro ao ler o arquivo:\r\n" + NomeArquivo);
         }
         if (n == 0) {
@@ -329,24 +332,21 @@ std::string tef::LeBytesArquivo(const std::string& NomeArquivo) {
     if (lidos > TPdvTEFArquivo::kTamanhoMaximo) {
         grande();
     }
-    ::close(fd);
     return bytes;
 }
 
 std::string tef::PastaDe(const std::string& caminho) {
-    const size_t barra = caminho.rfind('/');
+    const size_t barra = platform::LastSeparator(caminho);
     if (barra == std::string::npos) {
         return ".";
     }
-    return barra == 0 ? "/" : caminho.substr(0, barra);
+    // The root keeps its separator ("/", "C:\\").
+    const bool raiz = barra == 0 || (barra == 2 && caminho[1] == ':');
+    return caminho.substr(0, raiz ? barra + 1 : barra);
 }
 
 void tef::SincronizaPasta(const std::string& pasta) {
-    const int fd = ::open(pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    platform::SyncFolder(pasta);
 }
 
 void TPdvTEFArquivo::LeArquivo(const std::string& NomeArquivo) {

@@ -6,11 +6,9 @@
 
 #include "tef/TPdvTEFD.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 
+#include "platform/FileIo.h"
 #include "platform/Paths.h"
 #include "tef/EPdvTEF.h"
 #include "tef/LogTEF.h"
@@ -20,9 +18,8 @@ void ApagaEVerifica(const std::string& Arquivo) {
     if (Arquivo.empty()) {
         return;
     }
-    ::unlink(Arquivo.c_str());
-    struct stat st {};
-    if (::lstat(Arquivo.c_str(), &st) == 0) {
+    platform::RemoveFile(Arquivo);
+    if (platform::StatusOf(Arquivo, false).kind != platform::EntryKind::Missing) {
         throw EPdvTEFArquivo("Erro ao apagar o arquivo:\r\n" + Arquivo);
     }
 }
@@ -138,7 +135,7 @@ void TPdvTEFD::SetPathBackup(const std::string& valor) {
         throw EPdvTEFDErro("PathBackup não pode ser modificado com o PdvTEFD Inicializado");
     }
     std::string pasta = tef::Trim(valor);
-    if (pasta.size() > 1 && pasta.back() == platform::kPathSeparator) {
+    if (pasta.size() > 1 && platform::LastSeparator(pasta) == pasta.size() - 1) {
         pasta.pop_back();
     }
     FPathBackup = pasta;

@@ -6,9 +6,6 @@
 
 #include "tef/TPdvTEFDClass.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <ctime>
@@ -16,6 +13,7 @@
 #include <thread>
 
 #include "core/AsciiText.h"
+#include "platform/FileIo.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/ProgramTrust.h"
@@ -57,7 +55,7 @@ void AnotaID(int id) {
 // Deletion whose failure does not matter here.
 void Apaga(const std::string& arquivo) {
     if (!arquivo.empty()) {
-        ::unlink(arquivo.c_str());
+        platform::RemoveFile(arquivo);
     }
 }
 
@@ -207,9 +205,9 @@ void TPdvTEFDClass::VerificaPastasDeTroca() const {
             continue;
         }
         const std::string pasta = tef::PastaDe(*arquivo);
-        struct stat st {};
-        if (::lstat(pasta.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid != ::geteuid() &&
-            st.st_uid != 0) {
+        if (const platform::EntryStatus estado = platform::StatusOf(pasta, false);
+            estado.kind == platform::EntryKind::Link && !estado.ownedByThisUser &&
+            !estado.ownedBySystem) {
             throw EPdvTEFArquivo("A pasta " + pasta +
                                  " é um link de outro usuário; nada é gravado por ela.");
         }
@@ -325,7 +323,7 @@ void TPdvTEFDClass::FinalizarRequisicao() {
     }
     GravaLog(Name + " FinalizarRequisicao: " + header + ", Renomeando: " + FArqTemp +
              " para: " + FArqReq);
-    if (::rename(FArqTemp.c_str(), FArqReq.c_str()) != 0) {
+    if (!platform::RenameFile(FArqTemp, FArqReq, true)) {
         throw EPdvTEFArquivo("Erro ao Renomear:\r\n" + FArqTemp + "para:\r\n" + FArqReq);
     }
 

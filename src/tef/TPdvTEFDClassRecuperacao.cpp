@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <map>
 
+#include "platform/FileIo.h"
 #include "tef/CamposTEF.h"
 #include "tef/CopiaSeguranca.h"
 #include "tef/Decimal.h"
@@ -47,8 +48,9 @@ constexpr int kCamposDoDesfazer[] = {campo::Header,          campo::ID,   campo:
 // size and whatever else it holds; a line longer than any field is passed over.
 std::map<int, std::string> CamposLinhaALinha(const std::string& arquivo) {
     std::map<int, std::string> campos;
-    const int fd = ::open(arquivo.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    const platform::FileDescriptor fd =
+        platform::OpenFile(arquivo, O_RDONLY | platform::kOpenNonBlocking);
+    if (!fd.valid()) {
         return campos;
     }
     constexpr size_t kLinhaMaxima = 4096;
@@ -68,14 +70,14 @@ std::map<int, std::string> CamposLinhaALinha(const std::string& arquivo) {
     };
     char bloco[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, bloco, sizeof bloco);
+        const auto n = ::read(fd.get(), bloco, sizeof bloco);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
             break;
         }
-        for (ssize_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
             const char c = bloco[i];
             if (c == '\r' || c == '\n') {
                 fecha();
@@ -87,7 +89,6 @@ std::map<int, std::string> CamposLinhaALinha(const std::string& arquivo) {
         }
     }
     fecha();
-    ::close(fd);
     return campos;
 }
 
@@ -287,13 +288,13 @@ TPdvTEFDClass::Guarda TPdvTEFDClass::GuardaRespostaSemCopia() {
                      " (" + resposta->Header() + " " + std::to_string(resposta->ID()) +
                      "); será desfeita");
     if (const std::string nome = GravaRegistroDesfazer(resposta->Conteudo()); !nome.empty()) {
-        ::unlink(arquivo.c_str());
+        platform::RemoveFile(arquivo);
         GravaLogSemFalha(Name + " Guardada para desfazer: " + nome);
         return Guarda::Retirada;
     }
     // The backup folder cannot take it: kept beside itself, under a name no request deletes.
     const std::string aoLado = arquivo + tef::kSufixoDesfazer;
-    if (!tef::ArquivoExiste(aoLado) && ::rename(arquivo.c_str(), aoLado.c_str()) == 0) {
+    if (!tef::ArquivoExiste(aoLado) && platform::RenameFile(arquivo, aoLado)) {
         GravaLogSemFalha(Name + " Guardada para desfazer: " + aoLado);
         return Guarda::Retirada;
     }
@@ -318,7 +319,7 @@ bool TPdvTEFDClass::DesfazerAprovacao(const std::string& motivo) {
     }
     const std::string registro = GravaRegistroDesfazer(conteudo);
     if (!registro.empty()) {
-        ::unlink(FArqResp.c_str());  // the record stands for it now
+        platform::RemoveFile(FArqResp);  // the record stands for it now
     }
     const auto desfeita = Tenta("Desfazendo a transação NSU " + resposta->NSU, [&] {
         NCN(resposta->Rede, resposta->NSU, resposta->DocumentoVinculado, resposta->ValorTotal,
@@ -328,13 +329,13 @@ bool TPdvTEFDClass::DesfazerAprovacao(const std::string& motivo) {
         return false;  // the record (or the response file) stays for the next initialisation
     }
     if (!registro.empty()) {
-        ::unlink(registro.c_str());
+        platform::RemoveFile(registro);
     }
     // Kept beside itself by the begin of the NCN, when no record could be written: done now.
     const std::string aoLado = FArqResp + tef::kSufixoDesfazer;
     if (tef::ArquivoExiste(aoLado) && LeArquivoOuIsola(aoLado) == Leitura::Lido &&
         MesmaTransacao(*FResp, *resposta)) {
-        ::unlink(aoLado.c_str());
+        platform::RemoveFile(aoLado);
     }
     FResp->Clear();
     return true;
@@ -446,7 +447,7 @@ void TPdvTEFDClass::DesfazerArquivos(const std::vector<std::string>& arquivos) {
         if (AlgumaIgual(desfeitas, *resposta)) {
             // Another file of the same transaction was undone already.
             FResp->Clear();
-            ::unlink(arquivo.c_str());
+            platform::RemoveFile(arquivo);
             continue;
         }
         bool desfeita = false;

@@ -6,7 +6,7 @@ TPdvTEFDDial::TPdvTEFDDial(TPdvTEFD* AOwner) : TPdvTEFDClassTXT(AOwner) {
     FTipo = gpTefDial;
     Name = "TEF_DIAL";
     DefinirPasta(kPastaPadrao);
-    SetGPExeName(platform::JoinPath({kPastaPadrao, "tef_dial"}));
+    SetGPExeName(platform::JoinPath({kPastaPadrao, tef::kProgramaGatewayPadrao}));
 }
 
 void TPdvTEFDDial::DefinirPasta(const std::string& pasta) {

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "GatewayPadrao.h"  // from the folder of this system's files
 #include "tef/TPdvTEFDClassTXT.h"
 
-// The TEF Dial gateway, "TEF_DIAL": the exchange folder /opt/tef_dial (req/ and resp/) and its
-// program /opt/tef_dial/tef_dial, unless configured otherwise.
+// The TEF Dial gateway, "TEF_DIAL": the exchange folder (req and resp) and its program, unless
+// configured otherwise: C:\TEF_DIAL\ and C:\TEF_DIAL\tef_dial.exe on Windows, /opt/tef_dial
+// and /opt/tef_dial/tef_dial on Linux.
 class TPdvTEFDDial : public TPdvTEFDClassTXT {
   public:
-    static constexpr const char* kPastaPadrao = "/opt/tef_dial";
+    static constexpr const char* kPastaPadrao = tef::kPastaGatewayPadrao;
 
     explicit TPdvTEFDDial(TPdvTEFD* AOwner);
 

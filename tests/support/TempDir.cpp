@@ -33,11 +33,29 @@ TempDir::TempDir() {
     throw std::runtime_error("no fresh test folder under " + base.string());
 }
 
+namespace {
+
+// Each entry removed once, whatever fails: on Windows a folder another handle still has open
+// (a folder watch) stays listed after its removal, and remove_all would try it for ever.
+void RemoveTree(const std::filesystem::path& path) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(path, ignored)) {
+        if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
+            RemoveTree(entry.path());
+        } else {
+            std::filesystem::remove(entry.path(), ignored);
+        }
+    }
+    std::filesystem::remove(path, ignored);
+}
+
+}  // namespace
+
 TempDir::~TempDir() {
     std::error_code ignored;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
+    RemoveTree(path_);
 }
 
 std::string ReadFile(const std::filesystem::path& file) {

@@ -4,9 +4,6 @@
 // for others to read (private files) and how far its TEF log grows.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +15,7 @@
 #include "tef/EPdvTEF.h"
 #include "tef/LogTEF.h"
 #include "tef/support/Motor.h"
+#include "tef/support/Processo.h"
 
 namespace {
 
@@ -33,11 +31,6 @@ class ArquivosAlheios : public tefsupport::MotorTest {
                (nsu.empty() ? std::string() : "012-000 = " + nsu + "\r\n") +
                "027-000 = FIN\r\n899-002 = 01\r\n999-999 = 0\r\n";
     }
-    static mode_t Modo(const std::string& arquivo) {
-        struct stat st {};
-        ::stat(arquivo.c_str(), &st);
-        return st.st_mode & 0777;
-    }
 };
 
 // A link planted where a backup copy belongs is never read or sent: it is set aside, and the
@@ -47,7 +40,12 @@ TEST_F(ArquivosAlheios, ALinkWhereABackupCopyBelongsIsSetAsideUnread) {
     support::TempDir outro;
     const std::string vitima = outro.File("segredo");
     WriteFile(vitima, Copia("REDE", "999"));
-    fs::create_symlink(vitima, NaPastaBackup("Pdv_TEF_DIAL_001.tef"));
+    std::error_code sem_link;
+    fs::create_symlink(vitima, NaPastaBackup("Pdv_TEF_DIAL_001.tef"), sem_link);
+    if (sem_link) {
+        GTEST_SKIP() << "no symbolic link can be made here (" << sem_link.message()
+                     << "; Wine, or Windows without the right to make them)";
+    }
     fs::create_symlink(vitima, NaPastaBackup("Pdv_TEF_DIAL_001.desfazer"));
     host.Estado = "L";
     tef.Inicializar(gpTefDial);
@@ -75,52 +73,20 @@ TEST_F(ArquivosAlheios, ACopyWithoutNetworkOrNSUIsSetAsideAndReported) {
     EXPECT_EQ(host.EventosQueComecamCom("ExibeMsg opmOK Transação TEF sem rede ou NSU").size(), 2u);
 }
 
-// An exchange folder replaced by a link of another user: the request is refused before anything
-// is written through it.
-TEST_F(ArquivosAlheios, AnExchangeFolderThatIsALinkOfAnotherUserIsRefused) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "only root can make a link of another user";
-    }
-    Pronto();
-    support::TempDir alvo;
-    const fs::path req = fs::path(sim->Pasta()) / "req";
-    fs::remove_all(req);
-    fs::create_symlink(alvo.path(), req);
-    ASSERT_EQ(::lchown(req.c_str(), 65534, 65534), 0);
-    EXPECT_THROW(Dial().ATV(), EPdvTEFArquivo);
-    EXPECT_TRUE(fs::is_empty(alvo.path()));
-}
-
-// Backup copies and the TEF log hold receipt text: only this program's user reads them.
-TEST_F(ArquivosAlheios, BackupCopiesAndTheTefLogArePrivate) {
-    const mode_t antes = ::umask(0022);
-    support::TempDir dir;
-    tef.SetArqLOG(dir.File("TEF_LOG.txt"));
-    Pronto();
-    ASSERT_TRUE(Vende(10));
-    Dial().ATV();
-    ::umask(antes);
-    EXPECT_EQ(Modo(NaPastaBackup("Pdv_TEF_DIAL_001.tef")), 0600u);
-    EXPECT_EQ(Modo(dir.File("TEF_LOG.txt")), 0600u);
-    // The exchange files stay readable for the gateway program.
-    EXPECT_EQ(Modo(Dial().ArqReq()), 0644u);
-}
-
 // Temporary files a killed program left while writing are removed at initialisation; those of a
 // process that still runs are not.
 TEST_F(ArquivosAlheios, LeftoversOfKilledProcessesAreRemovedAtInitialisation) {
     Inicia();
     // A process id that no longer runs: a child that has ended.
-    const pid_t morto = ::fork();
-    if (morto == 0) {
-        ::_exit(0);
-    }
+    const int morto = tefsupport::IdDeProcessoTerminado();
     ASSERT_GT(morto, 0);
-    ::waitpid(morto, nullptr, 0);
     const std::string m = std::to_string(morto);
     const std::vector<std::string> orfaos = {".nova-copia." + m + ".0",
                                              ".Pdv_TEF_DIAL_001.tef." + m + ".13.424242"};
-    const std::vector<std::string> vivos = {".nova-copia.1.0", ".Pdv_TEF_DIAL_002.tef.1.2.3"};
+    // A process that runs: the simulator.
+    const std::string v = std::to_string(sim->Id());
+    const std::vector<std::string> vivos = {".Pdv_TEF_DIAL_002.tef." + v + ".2.3",
+                                            ".nova-copia." + v + ".0"};
     for (const auto& nome : orfaos) {
         WriteFile(NaPastaBackup(nome), "meio");
     }
@@ -129,8 +95,7 @@ TEST_F(ArquivosAlheios, LeftoversOfKilledProcessesAreRemovedAtInitialisation) {
     }
     host.Estado = "L";
     tef.Inicializar(gpTefDial);
-    EXPECT_EQ(ArquivosBackup(),
-              (std::vector<std::string>{".Pdv_TEF_DIAL_002.tef.1.2.3", ".nova-copia.1.0"}));
+    EXPECT_EQ(ArquivosBackup(), vivos);
     EXPECT_EQ(LinhasDeLog("Arquivo temporário abandonado removido"), 2u);
     EXPECT_TRUE(Pedidos("CNF").empty());
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "PadraoGateway.h"  // the system's own, from posix/ or windows/
 #include "support/TempDir.h"
 #include "tef/EPdvTEF.h"
 #include "tef/TPdvTEFD.h"
@@ -27,11 +28,11 @@ TEST(TPdvTEFD, Defaults) {
     const TPdvTEFDDial& dial = tef.TEFDial();
     EXPECT_EQ(dial.Name, "TEF_DIAL");
     EXPECT_EQ(dial.Tipo(), gpTefDial);
-    EXPECT_EQ(dial.ArqTemp(), "/opt/tef_dial/req/intpos.tmp");
-    EXPECT_EQ(dial.ArqReq(), "/opt/tef_dial/req/intpos.001");
-    EXPECT_EQ(dial.ArqSTS(), "/opt/tef_dial/resp/intpos.sts");
-    EXPECT_EQ(dial.ArqResp(), "/opt/tef_dial/resp/intpos.001");
-    EXPECT_EQ(dial.GPExeName(), "/opt/tef_dial/tef_dial");
+    EXPECT_EQ(dial.ArqTemp(), tefteste::kArqTempPadrao);
+    EXPECT_EQ(dial.ArqReq(), tefteste::kArqReqPadrao);
+    EXPECT_EQ(dial.ArqSTS(), tefteste::kArqSTSPadrao);
+    EXPECT_EQ(dial.ArqResp(), tefteste::kArqRespPadrao);
+    EXPECT_EQ(dial.GPExeName(), tefteste::kGPExePadrao);
     EXPECT_EQ(dial.EsperaSTS, 7);
     EXPECT_TRUE(dial.AutoAtivarGP);
     EXPECT_EQ(dial.NumVias(), 2);
@@ -51,8 +52,8 @@ TEST(TPdvTEFD, GatewaySelection) {
     EXPECT_EQ(tef.GPAtual(), gpPayGo);
     tef.SetGPAtual(gpTefDial);
     EXPECT_EQ(tef.GatewayAtual(), &tef.TEFDial());
-    EXPECT_EQ(tef.ArqSTS(), "/opt/tef_dial/resp/intpos.sts");
-    EXPECT_EQ(tef.ArqResp(), "/opt/tef_dial/resp/intpos.001");
+    EXPECT_EQ(tef.ArqSTS(), tefteste::kArqSTSPadrao);
+    EXPECT_EQ(tef.ArqResp(), tefteste::kArqRespPadrao);
     EXPECT_EQ(&tef.Req(), &tef.TEFDial().Req());
 
     EXPECT_EQ(Mensagem<EPdvTEFDErro>([] { TPdvTEFDDial sozinho(nullptr); }),
@@ -62,9 +63,9 @@ TEST(TPdvTEFD, GatewaySelection) {
 TEST(TPdvTEFD, PathSettersTrim) {
     TPdvTEFD tef;
     tef.TEFDial().SetArqSTS("  /x/resp/intpos.sts ");
-    tef.TEFDial().DefinirPasta("/gp");
-    EXPECT_EQ(tef.TEFDial().ArqSTS(), "/gp/resp/intpos.sts");
-    EXPECT_EQ(tef.TEFDial().ArqTemp(), "/gp/req/intpos.tmp");
+    tef.TEFDial().DefinirPasta(tefteste::kPastaDefinida);
+    EXPECT_EQ(tef.TEFDial().ArqSTS(), tefteste::kArqSTSDefinido);
+    EXPECT_EQ(tef.TEFDial().ArqTemp(), tefteste::kArqTempDefinido);
 }
 
 TEST(TPdvTEFD, EsperaSleepBounds) {

@@ -3,9 +3,6 @@
 // as at the start of the next payment) must end that transaction soundly.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,8 +13,6 @@
 #include "support/CaseName.h"
 #include "support/TempDir.h"
 #include "tef/support/Motor.h"
-
-extern char** environ;
 
 namespace {
 
@@ -41,22 +36,11 @@ struct Passo {
 
 class VendaInterrompida : public tefsupport::MotorTest, public testing::WithParamInterface<Passo> {
   protected:
-    // Runs the driver to its step; the exit status as waitpid gives it.
-    int Executa(const std::string& passo) {
-        std::vector<std::string> args = {VENDA_INTERROMPIDA_DRIVER, sim->Pasta(), tef.PathBackup(),
-                                         passo};
-        std::vector<char*> argv;
-        for (std::string& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-            return -1;
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return status;
+    // Runs the driver to its step; how it ended.
+    tefsupport::Fim Executa(const std::string& passo) {
+        return tefsupport::Processo(
+                   {VENDA_INTERROMPIDA_DRIVER, sim->Pasta(), tef.PathBackup(), passo})
+            .Espera();
     }
 
     // The requests of this NSU, by header, from the journal entry `desde` on.
@@ -77,11 +61,11 @@ TEST_P(VendaInterrompida, NextInitialisationEndsTheTransactionSoundly) {
     std::vector<std::string> opcoes = {"--nsu-start", nsu};
     opcoes.insert(opcoes.end(), GetParam().opcoes.begin(), GetParam().opcoes.end());
     Inicia(opcoes);
-    const int status = Executa(GetParam().passo);
+    const tefsupport::Fim fim = Executa(GetParam().passo);
     if (GetParam().passo == "fim") {
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        ASSERT_TRUE(fim.saiu && fim.codigo == 0) << fim.codigo;
     } else {
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        ASSERT_TRUE(fim.morto) << fim.codigo;
     }
     // A request handed over just before the kill reaches the gateway program's journal.
     if (fs::exists(Dial().ArqReq())) {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 
 #include "support/CaseName.h"
+#include "support/TempDir.h"
 #include "tef/EPdvTEF.h"
 #include "tef/support/Gateway.h"
 
@@ -94,16 +94,17 @@ TEST_F(Simulador, DelayLongerThanTheStatusLimitIsNoAnswer) {
 
 TEST_F(Simulador, EndsCleanlyOnSigterm) {
     Inicia();
-    const int status = sim->Parar();
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const tefsupport::Fim fim = sim->Parar();
+    EXPECT_TRUE(fim.saiu);
+    EXPECT_EQ(fim.codigo, 0);
 }
 
 TEST(SimuladorLinhaDeComando, RefusesAnUnknownOption) {
-    const int status =
-        std::system(("'" + GpSimulator::Programa() + "' --bogus /tmp >/dev/null 2>&1").c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    support::TempDir dir;
+    const tefsupport::Fim fim =
+        tefsupport::Processo({GpSimulator::Programa(), "--bogus", dir.Folder()}).Espera();
+    ASSERT_TRUE(fim.saiu);
+    EXPECT_EQ(fim.codigo, 2);
 }
 
 }  // namespace

@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -327,7 +324,8 @@ TEST_F(Transporte, UndeletableLeftoverResponseStopsTheNextRequestBeforeAnythingI
               "Erro ao apagar o arquivo:\r\n" + Dial().ArqResp());
     EXPECT_FALSE(fs::exists(Dial().ArqTemp()));
     EXPECT_FALSE(fs::exists(Dial().ArqReq()));
-    usleep(100000);  // a request, had one been handed over, would be journalled by now
+    // A request, had one been handed over, would be journalled by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(sim->Diario().size(), 1u);
 }
 
@@ -364,7 +362,12 @@ TEST_F(Transporte, SilentGatewayProgramIsStartedAndCheckedAgain) {
     const std::string pasta = dir.File("gp dir;$(false)");
     fs::create_directories(pasta + "/req");
     fs::create_directories(pasta + "/resp");
-    fs::create_symlink(GpSimulator::Programa(), pasta + "/tef dial");
+    // A link to the simulator, or a copy where links cannot be made (Windows without the right).
+    std::error_code sem_link;
+    fs::create_symlink(GpSimulator::Programa(), pasta + "/tef dial", sem_link);
+    if (sem_link) {
+        fs::copy_file(GpSimulator::Programa(), pasta + "/tef dial");
+    }
     WriteFile(pasta + "/gp-simulator.conf",
               "# as started by the system\njournal = journal.txt\npid-file = gp.pid\npoll = 5\n");
     tefsupport::Configurar(tef, pasta);
@@ -385,9 +388,9 @@ TEST_F(Transporte, SilentGatewayProgramIsStartedAndCheckedAgain) {
     EXPECT_TRUE(foco);
     EXPECT_EQ(ReadFile(pasta + "/journal.txt").substr(0, 4), "ATV\t");
 
-    const pid_t pid = std::stoi(ReadFile(pasta + "/gp.pid"));
+    const int pid = std::stoi(ReadFile(pasta + "/gp.pid"));
     ASSERT_GT(pid, 1);
-    ::kill(pid, SIGTERM);
+    tefsupport::PedeParada(pid);
     EXPECT_TRUE(Aguarda([&] { return !tefsupport::ProcessoVivo(pid); }));
 }
 
@@ -435,45 +438,6 @@ INSTANTIATE_TEST_SUITE_P(Status, InicializarComResposta,
                                          Sobra{"Refused101", " 101 ", true},
                                          Sobra{"LowerCase", "ff", true},
                                          Sobra{"Approved", "0", false}, Sobra{"Empty", "", false}),
-                         support::CaseName());
-
-struct Salto {
-    std::string name;
-    long segundos;
-};
-
-class RelogioDeParede : public testing::TestWithParam<Salto> {};
-
-// The wall clock is set an hour forward, or back, 100 ms into a 1-second status wait: the wait
-// still takes its second on the monotonic clock, neither ending at once nor lasting an hour. A
-// busy machine only makes the wait longer.
-TEST_P(RelogioDeParede, DoesNotMoveTheStatusDeadline) {
-    support::TempDir dir;
-    fs::create_directories(dir.File("req"));
-    fs::create_directories(dir.File("resp"));
-    const std::string comando =
-        "env LD_PRELOAD='" RELOGIO_SHIM "' TEF_SALTO_APOS_MS=100 TEF_SALTO_SEGUNDOS=" +
-        std::to_string(GetParam().segundos) +
-        " ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 '" ESPERA_RELOGIO_DRIVER "' '" +
-        dir.Folder() + "' 2>&1";
-    FILE* saida = ::popen(comando.c_str(), "r");
-    ASSERT_NE(saida, nullptr);
-    std::string texto;
-    char bloco[256];
-    while (std::fgets(bloco, sizeof bloco, saida) != nullptr) {
-        texto += bloco;
-    }
-    ASSERT_EQ(::pclose(saida), 0) << texto;
-    long long parede = 0;
-    long long espera = 0;
-    ASSERT_EQ(std::sscanf(texto.c_str(), "parede=%lld espera=%lld", &parede, &espera), 2) << texto;
-    EXPECT_NEAR(static_cast<double>(parede), static_cast<double>(GetParam().segundos), 5) << texto;
-    EXPECT_GE(espera, 950) << texto;
-    EXPECT_NE(texto.find("O gerenciador padrão TEF_DIAL não está ativo !"), std::string::npos);
-}
-
-INSTANTIATE_TEST_SUITE_P(Saltos, RelogioDeParede,
-                         testing::Values(Salto{"HourForward", 3600}, Salto{"HourBack", -3600}),
                          support::CaseName());
 
 }  // namespace

@@ -18,13 +18,12 @@
 //   antes-de-apagar       the files about to be deleted
 //   arquivos-apagados     the files deleted, keyboard and mouse about to be given back
 
-#include <signal.h>
-
 #include <cstdio>
 #include <string>
 
 #include "tef/TPdvTEFD.h"
 #include "tef/TPdvTEFDDial.h"
+#include "tef/support/Processo.h"
 
 namespace {
 
@@ -34,7 +33,7 @@ bool gApagando = false;
 void Morre(const char* passo) {
     if (gPasso == passo) {
         std::fflush(nullptr);
-        ::raise(SIGKILL);
+        tefsupport::MorreAgora();
     }
 }
 

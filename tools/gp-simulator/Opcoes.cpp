@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -39,10 +40,11 @@ std::optional<bool> LeBooleano(const std::string& texto) {
 }
 
 std::string NaPasta(const Opcoes& opcoes, const std::string& caminho) {
-    if (caminho.empty() || caminho[0] == '/' || opcoes.pasta.empty()) {
+    std::filesystem::path nome(caminho);
+    if (caminho.empty() || nome.has_root_directory() || opcoes.pasta.empty()) {
         return caminho;
     }
-    return opcoes.pasta + "/" + caminho;
+    return (std::filesystem::path(opcoes.pasta) / nome.make_preferred()).string();
 }
 
 }  // namespace

@@ -5,16 +5,9 @@
 // written under a temporary name and renamed, except a "slow" response, which is written in place
 // in two halves as some gateway programs do.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -30,14 +23,12 @@
 #include <vector>
 
 #include "Opcoes.h"
+#include "Sistema.h"
 
 namespace {
 
-std::atomic<bool> gParar{false};
-
-void AoSinal(int) {
-    gParar = true;
-}
+using gp::gParar;
+using gp::Vigia;
 
 using Campos = std::map<std::string, std::string>;
 
@@ -55,102 +46,9 @@ bool Dorme(int ms) {
     return false;
 }
 
-// Wakes when a folder changes (inotify), so that requests are answered as they arrive rather than
-// on the next look; without notifications (--no-notify, or none to be had) it only sleeps.
-class Vigia {
-  public:
-    Vigia(const std::string& pasta, bool ativa) {
-        if (!ativa) {
-            return;
-        }
-        fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd_ >= 0 && ::inotify_add_watch(fd_, pasta.c_str(),
-                                            IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO |
-                                                IN_MOVED_FROM | IN_DELETE | IN_ATTRIB) < 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~Vigia() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Vigia(const Vigia&) = delete;
-    Vigia& operator=(const Vigia&) = delete;
-
-    // Up to `ms`, less when the folder changed (or we are asked to stop).
-    void Espera(int ms) {
-        const auto fim = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!gParar) {
-            const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(
-                fim - std::chrono::steady_clock::now());
-            if (resta.count() <= 0) {
-                return;
-            }
-            // Short slices: a signal sets gParar and must be seen soon.
-            const int fatia = static_cast<int>(std::min<std::int64_t>(resta.count(), 50));
-            if (fd_ < 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(std::min(fatia, 10)));
-                continue;
-            }
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, fatia) > 0) {
-                char eventos[4096];
-                while (::read(fd_, eventos, sizeof eventos) > 0) {
-                }
-                return;
-            }
-        }
-    }
-
-  private:
-    int fd_ = -1;
-};
-
 bool Existe(const std::string& caminho) {
-    struct stat st {};
-    return ::stat(caminho.c_str(), &st) == 0;
-}
-
-// The bytes of the file at `caminho` and its identity, both from the one file opened: the system
-// may replace the file between a look at its name and the reading, and a request taken under the
-// identity of the file it replaced would be answered twice.
-bool LeComIdentidade(const std::string& caminho, std::string& bytes, struct stat& st) {
-    const int fd = ::open(caminho.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    // A file already deleted when it was opened is no request any more (and its identity has
-    // changed with the deletion).
-    bool ok = ::fstat(fd, &st) == 0 && st.st_nlink > 0;
-    std::vector<char> lidos;
-    char bloco[4096];
-    for (ssize_t n; ok && (n = ::read(fd, bloco, sizeof bloco)) != 0;) {
-        if (n < 0) {
-            ok = errno == EINTR;
-            continue;
-        }
-        lidos.insert(lidos.end(), bloco, bloco + n);
-    }
-    ::close(fd);
-    bytes.assign(lidos.begin(), lidos.end());
-    return ok;
-}
-
-bool EscreveTudo(int fd, const std::string& bytes) {
-    size_t feito = 0;
-    while (feito < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + feito, bytes.size() - feito);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        feito += static_cast<size_t>(n);
-    }
-    return true;
+    std::error_code erro;
+    return std::filesystem::exists(caminho, erro);
 }
 
 // Written under a temporary name in the same folder, then renamed into place.
@@ -158,26 +56,26 @@ bool GravaAtomico(const std::string& caminho, const std::string& bytes) {
     const std::filesystem::path destino(caminho);
     const std::string temporario =
         (destino.parent_path() / ("." + destino.filename().string() + ".gp-simulator")).string();
-    const int fd = ::open(temporario.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return false;
-    }
     // Renamed whole, not flushed: a gateway's status and response files need no durability here,
     // and a flush would make every answer of this stand-in as slow as the disk.
-    const bool ok = EscreveTudo(fd, bytes);
-    if (::close(fd) != 0 || !ok || ::rename(temporario.c_str(), caminho.c_str()) != 0) {
-        ::unlink(temporario.c_str());
+    bool ok = false;
+    {
+        std::ofstream saida(temporario, std::ios::binary | std::ios::trunc);
+        ok = saida && saida.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        saida.close();
+        ok = ok && saida;
+    }
+    if (!ok || !gp::Renomeia(temporario, caminho)) {
+        std::error_code erro;
+        std::filesystem::remove(temporario, erro);
         return false;
     }
     return true;
 }
 
 void AnexaLinha(const std::string& arquivo, const std::string& linha) {
-    const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        EscreveTudo(fd, linha + "\n");
-        ::close(fd);
-    }
+    std::ofstream saida(arquivo, std::ios::binary | std::ios::app);
+    saida << linha << "\n";
 }
 
 // The fields of a request: "NNN-SSS = value" lines, any line end.
@@ -254,22 +152,20 @@ class Simulador {
             return 1;
         }
         if (!FOpcoes.arquivoPid.empty()) {
-            GravaAtomico(FOpcoes.arquivoPid, std::to_string(::getpid()) + "\n");
+            GravaAtomico(FOpcoes.arquivoPid, std::to_string(gp::IdProcesso()) + "\n");
         }
         const std::string requisicao = Caminho("req/intpos.001");
         FVigiaReq = std::make_unique<Vigia>(Caminho("req"), !FOpcoes.semNotificacao);
         FVigiaResp = std::make_unique<Vigia>(Caminho("resp"), !FOpcoes.semNotificacao);
         while (!gParar) {
-            struct stat st {};
             std::string bytes;
-            if (LeComIdentidade(requisicao, bytes, st)) {
+            std::string identidade;
+            if (gp::LeComIdentidade(requisicao, bytes, identidade)) {
                 const Campos campos = LeCampos(bytes);
                 // The request stays where it is (the system deletes it); a file not seen before is
                 // a new request. One written in place may still be growing: only a complete one
                 // is taken.
-                const std::string assinatura = std::to_string(st.st_ino) + ":" +
-                                               std::to_string(st.st_ctim.tv_sec) + "." +
-                                               std::to_string(st.st_ctim.tv_nsec) + ":" + bytes;
+                const std::string assinatura = identidade + ":" + bytes;
                 if (assinatura != FUltimaAtendida && campos.count("999-999") != 0) {
                     FUltimaAtendida = assinatura;
                     Atender(campos, bytes);
@@ -282,7 +178,11 @@ class Simulador {
     }
 
   private:
-    std::string Caminho(const std::string& nome) const { return FOpcoes.pasta + "/" + nome; }
+    // `nome` below the gateway folder ("req/intpos.001"), with this system's separators.
+    std::string Caminho(const std::string& nome) const {
+        return (std::filesystem::path(FOpcoes.pasta) / std::filesystem::path(nome).make_preferred())
+            .string();
+    }
 
     void Atender(const Campos& req, const std::string& bytes) {
         const std::string header = Campo(req, "000-000");
@@ -295,7 +195,10 @@ class Simulador {
         if (!FOpcoes.pastaRequisicoes.empty()) {
             char nome[32];
             std::snprintf(nome, sizeof nome, "%04d-", FRecebidas);
-            GravaAtomico(FOpcoes.pastaRequisicoes + "/" + nome + header + ".001", bytes);
+            GravaAtomico(
+                (std::filesystem::path(FOpcoes.pastaRequisicoes) / (nome + header + ".001"))
+                    .string(),
+                bytes);
         }
         if (FOpcoes.semStatus || FOpcoes.ignorar.count(header) != 0) {
             return;
@@ -353,7 +256,8 @@ class Simulador {
             std::size_t fim = texto.find("\r\n");
             fim = fim == std::string::npos ? fim : texto.find("\r\n", fim + 2);
             GravaAtomico(resp, texto.substr(0, fim == std::string::npos ? fim : fim + 2));
-            ::unlink(resp.c_str());
+            std::error_code erro;
+            std::filesystem::remove(resp, erro);
         } else if (tipo == "wrong-id-forever") {
             const std::string outra = Resposta(req, OutroId(id));
             while (!gParar) {
@@ -385,16 +289,14 @@ class Simulador {
     }
 
     void EscreveEmDuasMetades(const std::string& arquivo, const std::string& texto) {
-        const int fd = ::open(arquivo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) {
+        std::ofstream saida(arquivo, std::ios::binary | std::ios::trunc);
+        if (!saida) {
             return;
         }
         const size_t metade = texto.size() / 2;
-        EscreveTudo(fd, texto.substr(0, metade));
-        ::fsync(fd);
+        saida << texto.substr(0, metade) << std::flush;  // the first half where readers see it
         Dorme(FOpcoes.respostaLentaMs);
-        EscreveTudo(fd, texto.substr(metade));
-        ::close(fd);
+        saida << texto.substr(metade);
     }
 
     bool Recusa(const std::string& header, std::int64_t centavos) const {
@@ -533,9 +435,8 @@ int main(int argc, char** argv) {
         // Started as the gateway program is started (no arguments): serve the folder of the path
         // we were started by, so that a link to us placed in a gateway folder serves that folder.
         const std::string proprio = argc > 0 ? argv[0] : "";
-        const size_t barra = proprio.rfind('/');
-        opcoes.pasta = barra == std::string::npos ? std::filesystem::current_path().string()
-                                                  : (barra == 0 ? "/" : proprio.substr(0, barra));
+        const std::filesystem::path pasta = std::filesystem::path(proprio).parent_path();
+        opcoes.pasta = pasta.empty() ? std::filesystem::current_path().string() : pasta.string();
     } else {
         opcoes.pasta = argumentos.back();
         argumentos.pop_back();
@@ -544,7 +445,8 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    const std::string configuracao = opcoes.pasta + "/" + kArquivoConfiguracao;
+    const std::string configuracao =
+        (std::filesystem::path(opcoes.pasta) / kArquivoConfiguracao).string();
     for (const std::string& linha : LeConfiguracao(opcoes, configuracao)) {
         std::cerr << "gp-simulator: " << configuracao << ": not understood: " << linha << "\n";
     }
@@ -571,11 +473,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    struct sigaction acao {};
-    acao.sa_handler = AoSinal;
-    sigemptyset(&acao.sa_mask);
-    sigaction(SIGTERM, &acao, nullptr);
-    sigaction(SIGINT, &acao, nullptr);
+    gp::InstalaParada();
 
     return Simulador(std::move(opcoes)).Servir();
 }

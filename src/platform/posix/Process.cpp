@@ -98,4 +98,12 @@ bool BlockInput(bool /*block*/) {
     return false;
 }
 
+int CurrentProcessId() {
+    return static_cast<int>(::getpid());
+}
+
+bool ProcessRunning(int pid) {
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
+}
+
 }  // namespace platform

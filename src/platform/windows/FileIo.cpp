@@ -9,7 +9,10 @@
 #include <cwctype>
 #include <string>
 
+#include "platform/Paths.h"
 #include "platform/windows/Wide.h"
+// After windows.h, which it needs first.
+#include <aclapi.h>
 
 namespace platform {
 
@@ -39,12 +42,23 @@ FileDescriptor OpenFile(const std::string& path, int flags, unsigned mode) {
     } else if ((flags & O_TRUNC) != 0) {
         disposition = TRUNCATE_EXISTING;
     }
-    const DWORD attributes = (mode & 0200) != 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+    DWORD attributes = (mode & 0200) != 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+    if ((flags & kOpenNoFollow) != 0) {
+        attributes |= FILE_FLAG_OPEN_REPARSE_POINT;  // the link itself, refused below
+    }
     HANDLE file = ::CreateFileW(windows::Wide(path).c_str(), access,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 disposition, attributes, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         windows::SetErrnoFromLastError();
+        return FileDescriptor();
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if ((flags & kOpenNoFollow) != 0 &&
+        (::GetFileInformationByHandle(file, &info) == 0 ||
+         (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
+        ::CloseHandle(file);
+        errno = ELOOP;
         return FileDescriptor();
     }
     const int crtFlags = _O_BINARY | (flags & (O_RDONLY | O_WRONLY | O_RDWR | O_APPEND));
@@ -144,6 +158,172 @@ bool AtomicReplaceFile(const std::string& path, std::string_view content, mode_t
         errno = error;
         return false;
     }
+    return true;
+}
+
+namespace {
+
+// Whether the entry's owner is this process's user or the administrators, and whether it is the
+// system.
+void FindOwner(HANDLE entry, EntryStatus& status) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(entry, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                          nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return;
+    }
+    status.ownedBySystem = ::IsWellKnownSid(owner, WinLocalSystemSid) != 0;
+    bool ours = ::IsWellKnownSid(owner, WinBuiltinAdministratorsSid) != 0;
+    HANDLE token = nullptr;
+    if (!ours && ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token) != 0) {
+        alignas(TOKEN_USER) char buffer[256];
+        DWORD n = 0;
+        ours = ::GetTokenInformation(token, TokenUser, buffer, sizeof buffer, &n) != 0 &&
+               ::EqualSid(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, owner) != 0;
+        ::CloseHandle(token);
+    }
+    ::LocalFree(descriptor);
+    status.ownedByThisUser = ours;
+}
+
+EntryStatus StatusOfHandle(HANDLE entry) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileInformationByHandle(entry, &info) == 0) {
+        windows::SetErrnoFromLastError();
+        return {};
+    }
+    EntryStatus status;
+    status.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::Link
+                  : (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? EntryKind::Folder
+                  : ::GetFileType(entry) == FILE_TYPE_DISK                    ? EntryKind::File
+                                                                              : EntryKind::Other;
+    status.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    FindOwner(entry, status);
+    return status;
+}
+
+}  // namespace
+
+EntryStatus StatusOf(const std::string& path, bool followLinks) {
+    // Opened for its attributes alone, which any sharing allows; a folder needs backup semantics.
+    windows::Handle entry(::CreateFileW(
+        windows::Wide(path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr));
+    if (!entry.valid()) {
+        windows::SetErrnoFromLastError();
+        return {};
+    }
+    return StatusOfHandle(entry.get());
+}
+
+EntryStatus StatusOf(int fd) {
+    const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return {};
+    }
+    return StatusOfHandle(file);
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW(
+        windows::Wide(IncludeTrailingSeparator(folder.empty() ? "." : folder) + "*").c_str(),
+        &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") {
+            names.push_back(windows::Narrow(name));
+        }
+    } while (::FindNextFileW(search, &found) != 0);
+    ::FindClose(search);
+    return names;
+}
+
+bool RenameFile(const std::string& from, const std::string& to, bool durable) {
+    if (::MoveFileExW(windows::Wide(from).c_str(), windows::Wide(to).c_str(),
+                      MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0)) == 0) {
+        windows::SetErrnoFromLastError();
+        return false;
+    }
+    return true;
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::MoveFileExW(windows::Wide(from).c_str(), windows::Wide(to).c_str(),
+                      MOVEFILE_WRITE_THROUGH) == 0) {
+        windows::SetErrnoFromLastError();
+        return false;
+    }
+    return true;
+}
+
+bool RemoveFile(const std::string& path) {
+    // A file another process has open (sharing deletion) is only marked for deletion, and its
+    // name stays taken until that process closes it: renamed out of the way first, the name is
+    // free at once, as on Linux. The hidden name is that of our temporary files (name, process
+    // id, number), which a later start removes should the deletion never complete.
+    static std::atomic<unsigned> counter{0};
+    const std::wstring wide = windows::Wide(path);
+    const std::size_t slash = LastSeparator(path);
+    const std::string aside = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + "." +
+                              std::to_string(::GetCurrentProcessId()) + "." +
+                              std::to_string(counter++) + ".0";
+    const std::wstring wideAside = windows::Wide(aside);
+    const DWORD kind = ::GetFileAttributesW(wide.c_str());
+    if (kind != INVALID_FILE_ATTRIBUTES && (kind & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        errno = EISDIR;  // a folder is no file: left where it is
+        return false;
+    }
+    if (::MoveFileExW(wide.c_str(), wideAside.c_str(), 0) != 0) {
+        if (::DeleteFileW(wideAside.c_str()) == 0) {
+            ::SetFileAttributesW(wideAside.c_str(), FILE_ATTRIBUTE_NORMAL);
+            ::DeleteFileW(wideAside.c_str());
+        }
+        return true;
+    }
+    if (::DeleteFileW(wide.c_str()) != 0) {
+        return true;
+    }
+    const DWORD error = ::GetLastError();
+    // A read-only file is deleted as Linux deletes one, by the folder's rules.
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        ::SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) != 0 &&
+        ::DeleteFileW(wide.c_str()) != 0) {
+        return true;
+    }
+    ::SetLastError(error);
+    windows::SetErrnoFromLastError();
+    return false;
+}
+
+bool TruncateFile(int fd, std::uint64_t size) {
+    const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return false;
+    }
+    // Through a second handle with the right to write anywhere: one opened to append has none.
+    windows::Handle writer(::ReOpenFile(file, GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    if (!writer.valid() ||
+        ::SetFileInformationByHandle(writer.get(), FileEndOfFileInfo, &end, sizeof end) == 0) {
+        windows::SetErrnoFromLastError();
+        return false;
+    }
+    return true;
+}
+
+bool RestrictToOwner(int /*fd*/) {
     return true;
 }
 

@@ -70,4 +70,21 @@ bool BlockInput(bool block) {
     return ::BlockInput(block ? TRUE : FALSE) != 0;
 }
 
+int CurrentProcessId() {
+    return static_cast<int>(::GetCurrentProcessId());
+}
+
+bool ProcessRunning(int pid) {
+    if (pid <= 0) {
+        return false;
+    }
+    windows::Handle process(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                          static_cast<DWORD>(pid)));
+    if (!process.valid()) {
+        // No such process; any other refusal (access) means one runs.
+        return ::GetLastError() != ERROR_INVALID_PARAMETER;
+    }
+    return ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+}
+
 }  // namespace platform

@@ -59,8 +59,10 @@ class GatewayTest : public testing::Test {
         Dial().LerRespostaRequisicao();
     }
 
-    TPdvTEFD tef;
+    // The simulator outlives the component, whose folder watches would otherwise keep the gateway
+    // folder from going away on Windows.
     std::unique_ptr<GpSimulator> sim;
+    TPdvTEFD tef;
     std::vector<std::string> log;
 };
 

@@ -1,10 +1,5 @@
 #include "tef/support/GpSimulator.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,11 +7,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/Paths.h"
 #include "support/Eventually.h"
 #include "tef/TPdvTEFD.h"
 #include "tef/TPdvTEFDDial.h"
-
-extern char** environ;
 
 namespace tefsupport {
 
@@ -33,17 +27,22 @@ GpSimulator::GpSimulator(std::vector<std::string> opcoes)
     : FPasta(FDir.File("tef_dial")),
       FDiario(FDir.File("journal.txt")),
       FRequisicoes(FDir.File("requests")) {
+    // Copies of the requests kept beyond the test, to set those of two systems side by side.
+    if (const std::string pasta = platform::EnvironmentVariable("TALVANE_TEF_REQUISICOES");
+        !pasta.empty()) {
+        FRequisicoes = pasta;
+    }
     Iniciar(opcoes);
 }
 
 GpSimulator::~GpSimulator() {
-    if (FPid > 0) {
+    if (FProcesso != nullptr) {
         Parar();
     }
 }
 
 void GpSimulator::Iniciar(const std::vector<std::string>& opcoes) {
-    if (FPid > 0) {
+    if (FProcesso != nullptr) {
         throw std::logic_error("the simulator already runs");
     }
     const std::string pid = FDir.File("gp-simulator.pid");
@@ -53,15 +52,7 @@ void GpSimulator::Iniciar(const std::vector<std::string>& opcoes) {
                                      FRequisicoes, "--pid-file", pid};
     args.insert(args.end(), opcoes.begin(), opcoes.end());
     args.push_back(FPasta);
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    if (::posix_spawn(&FPid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        FPid = -1;
-        throw std::runtime_error("cannot start " + Programa());
-    }
+    FProcesso = std::make_unique<Processo>(args);
     // Serving once its pid file is there (written after req/ and resp/ were made).
     if (!Aguarda([&] { return std::filesystem::exists(pid); })) {
         Parar();
@@ -69,19 +60,13 @@ void GpSimulator::Iniciar(const std::vector<std::string>& opcoes) {
     }
 }
 
-int GpSimulator::Parar() {
-    if (FPid <= 0) {
-        return -1;
+Fim GpSimulator::Parar() {
+    if (FProcesso == nullptr) {
+        return {};
     }
-    ::kill(FPid, SIGTERM);
-    int status = 0;
-    const bool terminou = Aguarda([&] { return ::waitpid(FPid, &status, WNOHANG) == FPid; });
-    if (!terminou) {
-        ::kill(FPid, SIGKILL);
-        ::waitpid(FPid, &status, 0);
-    }
-    FPid = -1;
-    return status;
+    const Fim fim = FProcesso->Parar(10000);
+    FProcesso.reset();
+    return fim;
 }
 
 std::vector<Requisicao> GpSimulator::Diario() const {
@@ -147,18 +132,6 @@ void Configurar(TPdvTEFD& tef, const std::string& pasta) {
     tef.SetPathBackup(backup);
     tef.TEFDial().SetGPExeName("");
     tef.TEFDial().AutoAtivarGP = false;
-}
-
-bool ProcessoVivo(pid_t pid) {
-    if (::kill(pid, 0) != 0) {
-        return false;
-    }
-    // Not our child: once it ends it may stay a zombie until its new parent reaps it.
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string texto;
-    std::getline(stat, texto);
-    const size_t fecha = texto.rfind(')');
-    return fecha == std::string::npos || fecha + 2 >= texto.size() || texto[fecha + 2] != 'Z';
 }
 
 }  // namespace tefsupport

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/TempDir.h"
+#include "tef/support/Processo.h"
 
 class TPdvTEFD;
 
@@ -19,14 +19,15 @@ struct Requisicao {
 
 // The gateway simulator running as a separate process on a gateway folder of the test's own
 // (req/ and resp/ inside a fresh temporary folder). It polls every 5 ms, journals every request
-// and keeps a copy of each one; `opcoes` are its command-line options ("--decline", ...).
+// and keeps a copy of each one (in the folder named by TALVANE_TEF_REQUISICOES when that is set,
+// where they outlive the test); `opcoes` are its command-line options ("--decline", ...).
 class GpSimulator {
   public:
     // The program built beside the tests.
     static std::string Programa();
 
     explicit GpSimulator(std::vector<std::string> opcoes = {});
-    // Ends the simulator (SIGTERM) if it still runs.
+    // Ends the simulator (SIGTERM; Windows: its stop event) if it still runs.
     ~GpSimulator();
     GpSimulator(const GpSimulator&) = delete;
     GpSimulator& operator=(const GpSimulator&) = delete;
@@ -37,9 +38,11 @@ class GpSimulator {
 
     // Starts it again (after Parar) with other options, on the same folder and journal.
     void Iniciar(const std::vector<std::string>& opcoes);
-    // SIGTERM and wait; returns the exit status as waitpid gives it.
-    int Parar();
-    bool Rodando() const { return FPid > 0; }
+    // Asks it to stop and waits; how it ended.
+    Fim Parar();
+    bool Rodando() const { return FProcesso != nullptr; }
+    // Its process id while it runs.
+    int Id() const { return FProcesso->Id(); }
 
     // Every request received so far, in order.
     std::vector<Requisicao> Diario() const;
@@ -54,7 +57,7 @@ class GpSimulator {
     std::string FPasta;
     std::string FDiario;
     std::string FRequisicoes;
-    pid_t FPid = -1;
+    std::unique_ptr<Processo> FProcesso;
 };
 
 // The headers of the requests of a journal, in order ("ATV", "CRT", ...).
@@ -66,9 +69,6 @@ std::vector<Requisicao> Com(const std::vector<Requisicao>& diario, const std::st
 // short look interval tests use (EsperaSleep 10 ms), a generous status wait (30 s) and no program
 // to start; the backup copies go to `pasta` + "-backup" (created).
 void Configurar(TPdvTEFD& tef, const std::string& pasta);
-
-// Whether process `pid` still runs (a zombie no longer counts).
-bool ProcessoVivo(pid_t pid);
 
 // Waits until `condicao` holds, up to `limiteMs`; false when it never did.
 bool Aguarda(const std::function<bool()>& condicao, int limiteMs = 10000);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Paths.h"
 #include "support/TempDir.h"
 #include "tef/TPdvTEFD.h"
 #include "tef/support/Gateway.h"
@@ -67,7 +68,9 @@ class MotorTest : public GatewayTest {
     size_t LinhasDeLog(const std::string& trecho) const;
 
     std::string Backup() { return tef.PathBackup(); }
-    std::string NaPastaBackup(const std::string& nome) { return Backup() + "/" + nome; }
+    std::string NaPastaBackup(const std::string& nome) {
+        return platform::JoinPath({Backup(), nome});
+    }
     // The names in the backup folder, sorted.
     std::vector<std::string> ArquivosBackup();
     // A backup copy `nome` holding `linhas` (CR LF added).
