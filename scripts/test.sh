@@ -23,9 +23,13 @@ if [[ -x ../shared/tools/include-graph ]]; then
   ../shared/tools/include-graph
 fi
 
-# A compiler cache, where there is one, makes the builds after the first quicker.
+# A compiler cache, where there is one, makes the builds after the first quicker, also from
+# another clone (paths below the checkout are taken as relative to it).
 launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
+fi
 
 echo "== configure and build (Debug, ASan + UBSan) in build-test/"
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVANE_SANITIZE=ON -DTALVANE_TESTS=ON \
