@@ -1,3 +1,4 @@
+#include "UnderWine.h"
 #include "http/HttpServer.h"
 #include "http/HttpServerOptions.h"
 #include "http/WebModule.h"
@@ -537,6 +538,11 @@ TEST_F(HttpServerTest, AStopEndsARequestThatOutlastsItsGrace) {
 }
 
 TEST_F(HttpServerTest, StopsPromptlyWhileAClientDoesNotRead) {
+    if (httptest::UnderWine()) {
+        GTEST_SKIP() << "under Wine 8 a socket closed by the stop does not end a send its peer "
+                        "never reads, and the stop waits for it (seen here; not checked on "
+                        "Windows itself)";
+    }
     web::HttpServerOptions options;
     options.stopGrace = 200ms;
     Start(options);

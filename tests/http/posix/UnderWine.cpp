@@ -1,0 +1,9 @@
+#include "UnderWine.h"
+
+namespace httptest {
+
+bool UnderWine() {
+    return false;
+}
+
+}  // namespace httptest

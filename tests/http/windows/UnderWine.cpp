@@ -1,0 +1,13 @@
+#include "UnderWine.h"
+
+#include <windows.h>
+
+namespace httptest {
+
+bool UnderWine() {
+    // Wine's ntdll exports its version; Windows' does not.
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+}  // namespace httptest
