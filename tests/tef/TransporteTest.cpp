@@ -324,9 +324,11 @@ TEST_F(Transporte, UndeletableLeftoverResponseStopsTheNextRequestBeforeAnythingI
               "Erro ao apagar o arquivo:\r\n" + Dial().ArqResp());
     EXPECT_FALSE(fs::exists(Dial().ArqTemp()));
     EXPECT_FALSE(fs::exists(Dial().ArqReq()));
-    // A request, had one been handed over, would be journalled by now.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(sim->Diario().size(), 1u);
+    // The next request, once answered, is journalled: a sale handed over before it would stand
+    // before it in the journal.
+    fs::remove_all(Dial().ArqResp());
+    Dial().ATV();
+    EXPECT_EQ(tefsupport::Cabecalhos(sim->Diario()), (std::vector<std::string>{"ATV", "ATV"}));
 }
 
 TEST_F(Transporte, RequestThatCannotBeRenamed) {
